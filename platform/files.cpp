@@ -1,0 +1,118 @@
+#include "platform/files.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace crvn::platform {
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::string AbsolutePath(std::string_view path) {
+  std::string full = (!path.empty() && path[0] == '/')
+                         ? std::string(path)
+                         : JoinPath(CurrentDirectory(), path);
+  std::vector<std::string_view> parts;
+  std::string_view rest = full;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string result;
+  for (auto part : parts) {
+    result += '/';
+    result += part;
+  }
+  return result.empty() ? "/" : result;
+}
+
+std::string DirectoryOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string FileNameOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string result(directory);
+  if (!result.empty() && result.back() != '/') result += '/';
+  result += name;
+  return result;
+}
+
+namespace {
+std::string XdgDirectory(const char* variable, const char* fallback) {
+  const char* value = getenv(variable);
+  std::string base;
+  if (value && value[0] == '/') {
+    base = value;
+  } else {
+    const char* home = getenv("HOME");
+    base = JoinPath(home && *home ? home : "/", fallback);
+  }
+  return JoinPath(base, "crvnos2");
+}
+}  // namespace
+
+std::string ConfigDirectory() { return XdgDirectory("XDG_CONFIG_HOME", ".config"); }
+std::string StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/state"); }
+
+}  // namespace crvn::platform
+
+#include <dirent.h>
+#include <strings.h>
+
+namespace crvn::platform {
+
+std::string FindNameIgnoringCase(const std::string& directory, const std::string& name) {
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) return {};
+  std::string found;
+  while (struct dirent* entry = readdir(listing)) {
+    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    std::string path = JoinPath(directory, entry->d_name);
+    if (IsRegularFile(path)) {
+      found = path;
+      break;
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+}  // namespace crvn::platform

@@ -1,0 +1,33 @@
+#pragma once
+// File-system queries the shell core needs: existence, directories, the
+// current directory and the places of the shell's own files.
+
+#include <string>
+#include <string_view>
+
+namespace crvn::platform {
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// The current directory, or "" when it cannot be read.
+std::string CurrentDirectory();
+// `path` made absolute against the current directory ("." and ".." removed).
+std::string AbsolutePath(std::string_view path);
+// The directory part of a path (without a trailing slash; "/" for the root).
+std::string DirectoryOf(std::string_view path);
+std::string FileNameOf(std::string_view path);
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+// $XDG_CONFIG_HOME/crvnos2 (default ~/.config/crvnos2) and the state
+// directory $XDG_STATE_HOME/crvnos2 (default ~/.local/state/crvnos2).
+std::string ConfigDirectory();
+std::string StateDirectory();
+
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+// The first entry of `directory` whose name equals `name` ignoring ASCII
+// case (a regular file), as a full path; "" when there is none.
+std::string FindNameIgnoringCase(const std::string& directory, const std::string& name);
+}  // namespace crvn::platform

@@ -1,0 +1,51 @@
+#include "platform/io.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace crvn::platform {
+
+HandleKind KindOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return HandleKind::Closed;
+  if (S_ISCHR(st.st_mode)) return isatty(fd) ? HandleKind::Terminal : HandleKind::CharDevice;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return HandleKind::Pipe;
+  if (S_ISREG(st.st_mode)) return HandleKind::File;
+  if (S_ISDIR(st.st_mode)) return HandleKind::Directory;
+  return HandleKind::Other;
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+ssize_t ReadSome(int fd, void* buffer, size_t size) { return read(fd, buffer, size); }
+
+bool SeekBack(int fd, off_t bytes) { return lseek(fd, -bytes, SEEK_CUR) != -1; }
+
+TerminalSize TerminalSizeOf(int fd) {
+  struct winsize ws = {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_col, ws.ws_row};
+}
+
+bool TerminalEchoesControl(int fd) {
+  struct termios t;
+  if (tcgetattr(fd, &t) != 0) return false;
+  return (t.c_lflag & ECHO) && (t.c_lflag & ECHOCTL);
+}
+
+}  // namespace crvn::platform

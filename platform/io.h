@@ -1,0 +1,37 @@
+#pragma once
+// Handles: reading, writing and telling what a handle is. The shell's print
+// routines and ReadLine reach file descriptors only through here.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/types.h>
+
+namespace crvn::platform {
+
+enum class HandleKind { Closed, Terminal, CharDevice, Pipe, File, Directory, Other };
+
+HandleKind KindOf(int fd);
+bool IsTerminal(int fd);
+
+// Writes all bytes, retrying on short writes and EINTR. Returns false on error
+// (errno set).
+bool WriteAll(int fd, std::string_view data);
+// One read(2); returns the count, 0 at end, -1 on error with errno set
+// (EINTR included, so that a break can be noticed).
+ssize_t ReadSome(int fd, void* buffer, size_t size);
+// Moves a file's position relative to the current one; false when the handle
+// cannot seek.
+bool SeekBack(int fd, off_t bytes);
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+// The size of the terminal on fd, or zeros when fd is not a terminal.
+TerminalSize TerminalSizeOf(int fd);
+// True when the terminal itself echoes control characters as ^X (so the shell
+// need not print "^C" after a Ctrl+C).
+bool TerminalEchoesControl(int fd);
+
+}  // namespace crvn::platform

@@ -1,0 +1,27 @@
+#pragma once
+// Facts about this process and the system it runs on, and the break signal.
+
+#include <string>
+
+namespace crvn::platform {
+
+// Full path of the running executable (/proc/self/exe).
+std::string ExecutablePath();
+int ProcessId();
+int SessionId();
+// The kernel's release numbers (uname).
+void KernelVersion(int& major, int& minor);
+
+// Ctrl+C: SIGINT only sets a flag (no SA_RESTART, so blocking reads return
+// EINTR); the shell's pump takes the flag and unwinds.
+void InstallBreakHandler();
+bool TakeBreakSignal();
+bool BreakSignalPending();
+
+// An environment variable of the process, or nullptr.
+const char* ProcessEnv(const char* name);
+void UnsetProcessEnv(const char* name);
+
+[[noreturn]] void ExitProcess(int code);
+
+}  // namespace crvn::platform

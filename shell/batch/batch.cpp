@@ -1,0 +1,122 @@
+#include "shell/batch/batch.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "shell/config/options.h"
+#include "shell/core/brk.h"
+#include "shell/core/execute.h"
+#include "shell/core/format.h"
+#include "shell/core/messages.h"
+#include "shell/core/scan.h"
+#include "shell/core/state.h"
+
+namespace crvn {
+
+int gBatchLevel = -1;
+uint8_t gInteractiveEcho = 0;
+
+namespace {
+std::vector<BatchFrame> gFrames;
+}  // namespace
+
+bool BatchActive() { return gBatchLevel >= 0; }
+
+BatchFrame* CurrentBatchFrame() {
+  return gBatchLevel >= 0 ? &gFrames[static_cast<size_t>(gBatchLevel)] : nullptr;
+}
+
+void CloseAllBatchFrames() {
+  for (BatchFrame& frame : gFrames) frame.closed = true;
+}
+
+void CloseBatchFileForCommand() {}
+
+std::string BatchPositionPrefix() {
+  const BatchFrame* frame = CurrentBatchFrame();
+  if (!frame || frame->hidePosition) return {};
+  std::string prefix;
+  FormatText(prefix, "%s [%d]  ", frame->name, frame->lineNumber);
+  return prefix;
+}
+
+bool BatchErrorHandlerArmed() { return false; }
+bool BatchErrorMessageHandlerArmed() { return false; }
+
+void UnwindToBatchErrorHandler() {
+  gShell.BreakState |= kBreakErrorHandler;
+  BreakUnwind();
+}
+
+uint8_t CurrentEchoState() {
+  const BatchFrame* frame = CurrentBatchFrame();
+  return frame ? frame->echo : gInteractiveEcho;
+}
+
+bool HasBatchExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view extension = name.substr(name.size() - 4);
+  return EqualsNoCase(extension, ".btm") || EqualsNoCase(extension, ".cmd") ||
+         EqualsNoCase(extension, ".bat");
+}
+
+// Splits a batch image into lines: CR LF, LF and CR alone end a line; Ctrl+Z
+// ends the text.
+static std::vector<std::string> SplitBatchLines(const std::string& image) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < image.size(); ++i) {
+    const char c = image[i];
+    if (c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < image.size() && image[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+      continue;
+    }
+    line += c;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+int RunBatchFile(const std::string& path, std::string_view arguments) {
+  if (gBatchLevel + 1 >= kMaxBatchFrames) return ReportError(kMsgBatchNestingLimit);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return ReportError(kMsgBatchFileMissing, path);
+  std::ostringstream image;
+  image << file.rdbuf();
+
+  BatchFrame frame;
+  frame.name = platform::AbsolutePath(path);
+  frame.arguments = std::string(arguments);
+  frame.lines = SplitBatchLines(image.str());
+  frame.echo = gBatchLevel >= 0 ? CurrentBatchFrame()->echo : (gOptions->BatchEcho ? 1 : 0);
+  gFrames.push_back(std::move(frame));
+  ++gBatchLevel;
+  // The frame goes when the file ends, also when a break unwinds through here.
+  struct PopFrame {
+    ~PopFrame() {
+      gFrames.pop_back();
+      --gBatchLevel;
+    }
+  } pop;
+
+  int result = 0;
+  while (true) {
+    BatchFrame& current = gFrames.back();
+    if (current.closed || current.nextLine >= current.lines.size()) break;
+    current.lineNumber = static_cast<int>(++current.nextLine);
+    std::string line = current.lines[current.nextLine - 1];
+    if (line.size() > kLineLimit) {
+      ReportError(kMsgCommandLineTooLong);
+      continue;
+    }
+    result = ExecuteLine(line, kLineFromBatch);
+    if (gShell.BreakState & kBreakCtrlC) break;
+  }
+  return result;
+}
+
+}  // namespace crvn

@@ -1,0 +1,55 @@
+#pragma once
+// Batch files: the frame stack and what the rest of the shell asks of it
+// (is a batch file running, its echo state, its position for error messages,
+// its ON ERROR handlers). The frames hold what each running batch file needs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crvn {
+
+constexpr int kMaxBatchFrames = 10;
+
+struct BatchFrame {
+  std::string name;       // full path of the batch file
+  std::string arguments;  // its command tail
+  std::vector<std::string> lines;
+  size_t nextLine = 0;    // index of the next line to read
+  int lineNumber = 0;     // the line being executed (1-based)
+  uint8_t echo = 1;       // bit 0 on, bit 1 forced on
+  bool closed = false;    // closed for reading: execute nothing more
+  bool hidePosition = false;
+};
+
+// Index of the current frame; -1 when no batch file runs.
+extern int gBatchLevel;
+// The echo state at the prompt (ECHO ON/OFF typed interactively).
+extern uint8_t gInteractiveEcho;
+
+bool BatchActive();
+BatchFrame* CurrentBatchFrame();
+void CloseAllBatchFrames();
+// Flag C of a command: the running batch file's handle is closed before it
+// runs. Batch files are held in memory, so there is nothing to close.
+void CloseBatchFileForCommand();
+// "%s [%d]  " with the running batch file's name and line, or "".
+std::string BatchPositionPrefix();
+
+// ON ERROR and ON ERRORMSG of the current frame.
+bool BatchErrorHandlerArmed();
+bool BatchErrorMessageHandlerArmed();
+[[noreturn]] void UnwindToBatchErrorHandler();
+
+// The echo state that a line read from the current source starts with.
+uint8_t CurrentEchoState();
+
+// Runs a batch file to its end with the given arguments; returns the result
+// of its last command.
+int RunBatchFile(const std::string& path, std::string_view arguments);
+
+// True when `name` ends with one of the batch extensions.
+bool HasBatchExtension(std::string_view name);
+
+}  // namespace crvn

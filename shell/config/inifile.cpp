@@ -1,0 +1,88 @@
+#include "shell/config/inifile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "shell/config/options.h"
+#include "shell/core/format.h"
+#include "shell/core/frontend.h"
+#include "shell/core/state.h"
+#include "shell/vars/country.h"
+
+namespace crvn {
+
+namespace {
+
+int gNesting = 0;
+
+void ReportLine(int lineNumber, const std::string& file, std::string_view message,
+                std::string_view line) {
+  std::string text;
+  FormatText(text, "Error on line %d of %s:\r%s  \"%.32s\"", lineNumber, file, message, line);
+  ActiveFrontEnd().ShowMessageBox(ProductCaption(), text);
+}
+
+bool ReadNested(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  std::string text = content.str();
+  if (size_t end = text.find('\x1a'); end != std::string::npos) text.resize(end);
+
+  bool skipping = false;
+  int lineNumber = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t end = text.find('\n', position);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(position, end - position);
+    position = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLineLimit) line.resize(kLineLimit);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == ';') continue;
+
+    const std::string original = line.substr(first);
+    std::string message;
+    const int result = ApplyDirective(line, *gOptions, skipping, false, message);
+    if (result == kDirectiveKnownSection) {
+      skipping = false;
+    } else if (result == kDirectiveOtherSection) {
+      skipping = true;
+    } else if (result == kDirectiveInclude) {
+      const std::string include = platform::AbsolutePath(line);
+      if (!platform::IsRegularFile(include)) {
+        ReportLine(lineNumber, path, "Include file not found", original);
+      } else if (gNesting >= 3) {
+        ReportLine(1, include, "Include files nested too deep", original);
+      } else {
+        ++gNesting;
+        ReadNested(include);
+        --gNesting;
+      }
+    } else if (result == 1) {
+      ReportLine(lineNumber, path, message, original);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadIniFile(const std::string& name) {
+  std::string_view given = name;
+  if (!given.empty() && given[0] == '@') given.remove_prefix(1);
+  const std::string path = platform::AbsolutePath(given);
+  gNesting = 1;
+  const bool read = ReadNested(path);
+  gNesting = 0;
+  if (read) {
+    gShell.iniFileName = path;
+  }
+  return read;
+}
+
+}  // namespace crvn

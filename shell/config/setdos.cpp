@@ -1,0 +1,230 @@
+// SETDOS and OPTION: changing the live options from the command line.
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/errors.h"
+#include "shell/config/inifile.h"
+#include "shell/config/options.h"
+#include "shell/core/commands.h"
+#include "shell/core/handlers.h"
+#include "shell/core/messages.h"
+#include "shell/core/output.h"
+#include "shell/core/scan.h"
+#include "shell/core/state.h"
+#include "shell/vars/country.h"
+
+namespace crvn {
+
+namespace {
+
+constexpr const char* kDefaultDescriptionFile = "DESCRIPT.ION";
+
+bool IsAlnum(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The description file name in use (SETDOS /D"name"); the DescriptionName
+// option when set.
+std::string gDescriptionFile;
+
+std::string_view DescriptionFileInUse() {
+  if (!gDescriptionFile.empty()) return gDescriptionFile;
+  std::string_view option = gOptions->Text(gOptions->DescriptionName);
+  return option.empty() ? std::string_view(kDefaultDescriptionFile) : option;
+}
+
+// A number stored in one byte without a limit check, as SETDOS does.
+uint8_t ByteValue(std::string_view value) {
+  return static_cast<uint8_t>(strtol(std::string(value).c_str(), nullptr, 10));
+}
+
+void ShowSettings() {
+  std::string expansion;
+  for (int bit = 0; bit < 8; ++bit)
+    if (gOptions->ExpansionOff & (1 << bit)) expansion += static_cast<char>('1' + bit);
+  if (expansion.empty()) expansion = "0";
+  const uint32_t rows =
+      gOptions->ScreenRows ? gOptions->ScreenRows : static_cast<uint32_t>(ConsoleHeight());
+  PrintOut(
+      "ANSI=%d\nCOMPOUND=%c\nDESCRIPTIONS=%u  (%s)\nESCAPE=%c\nEVAL=%d%c%d\nEXPANSION=%s\n"
+      "MODE=%u\nNOCLOBBER=%u\nPARAMETERS=%c\nROWS=%u\nCURSOR OVERSTRIKE=%u\nCURSOR INSERT=%u\n"
+      "UPPER CASE=%u\nVERBOSE=%u\nSINGLESTEP=%u\n",
+      gOptions->ANSI, gOptions->CommandSep, gOptions->Descriptions, DescriptionFileInUse(),
+      gOptions->EscapeChar, gOptions->EvalMin, gCountry.decimal, gOptions->EvalMax, expansion,
+      gOptions->EditMode, gOptions->NoClobber, gOptions->ParameterChar, rows, gOptions->CursorOver,
+      gOptions->CursorIns, gOptions->UpperCase, gOptions->BatchEcho, gOptions->SingleStep);
+}
+
+enum SwitchResult { kApplied, kRefused, kReported };
+
+// Applies one SETDOS switch (the text after the switch character).
+SwitchResult ApplySetdos(std::string_view sw);
+
+bool ApplySetdosSwitch(std::string_view sw, bool& reported) {
+  const SwitchResult result = ApplySetdos(sw);
+  reported = result == kReported;
+  return result == kApplied;
+}
+
+SwitchResult ApplySetdos(std::string_view sw) {
+  if (sw.size() < 2) return kRefused;
+  const char letter = static_cast<char>(sw[0] & ~0x20);
+  const std::string_view value = sw.substr(1);
+  ShellOptions& o = *gOptions;
+  auto character = [&](uint8_t& field) {
+    if (IsAlnum(value[0])) return kRefused;
+    field = static_cast<uint8_t>(value[0]);
+    return kApplied;
+  };
+  switch (letter) {
+    case 'A':
+      o.ANSI = ByteValue(value);
+      return kApplied;
+    case 'C':
+      return character(o.CommandSep);
+    case 'E':
+      return character(o.EscapeChar);
+    case 'P':
+      return character(o.ParameterChar);
+    case 'M':
+      o.EditMode = ByteValue(value);
+      return kApplied;
+    case 'N':
+      o.NoClobber = ByteValue(value);
+      return kApplied;
+    case 'U':
+      o.UpperCase = ByteValue(value);
+      return kApplied;
+    case 'V':
+      o.BatchEcho = ByteValue(value);
+      return kApplied;
+    case 'Y':
+      o.SingleStep = ByteValue(value);
+      return kApplied;
+    case 'D':
+      if (value[0] == '"') {
+        std::string_view name = value.substr(1);
+        if (size_t quote = name.find('"'); quote != std::string_view::npos)
+          name = name.substr(0, quote);
+        gDescriptionFile = std::string(name.substr(0, 63));
+      } else {
+        o.Descriptions = ByteValue(value);
+      }
+      return kApplied;
+    case 'F': {
+      // min, any one character, max; or .max / ,max for the maximum alone.
+      if (value[0] == '.' || value[0] == ',') {
+        o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(1)), 8);
+        return kApplied;
+      }
+      size_t digits = 0;
+      while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+      o.EvalMin = std::min<uint32_t>(ByteValue(value.substr(0, digits)), 8);
+      if (digits + 1 < value.size())
+        o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(digits + 1)), 8);
+      return kApplied;
+    }
+    case 'G':
+      if (IsAlnum(value[0])) {
+        o.DecimalChar = o.ThousandsChar = 0;
+      } else {
+        o.DecimalChar = value[0] == '.' ? 1 : 2;
+        if (value.size() > 1) o.ThousandsChar = value[1] == '.' ? 1 : 2;
+      }
+      LoadCountrySettings();
+      return kApplied;
+    case 'I': {
+      const char sign = value[0];
+      if (sign != '+' && sign != '-') return kRefused;
+      const int row = LookupCommand(value.substr(1), true);
+      if (row < 0) {
+        ReportError(kMsgUnknownCommand, value.substr(1));
+        return kReported;
+      }
+      const uint32_t flags = CommandFlags(row);
+      SetCommandFlags(row, sign == '-' ? (flags | kDisabled) : (flags & ~kDisabled));
+      return kApplied;
+    }
+    case 'S': {
+      // over, one character, ins
+      size_t digits = 0;
+      while (digits < value.size() &&
+             ((value[digits] >= '0' && value[digits] <= '9') || value[digits] == '-'))
+        ++digits;
+      o.CursorOver =
+          static_cast<int32_t>(strtol(std::string(value.substr(0, digits)).c_str(), nullptr, 10));
+      if (digits + 1 < value.size())
+        o.CursorIns = static_cast<int32_t>(
+            strtol(std::string(value.substr(digits + 1)).c_str(), nullptr, 10));
+      return kApplied;
+    }
+    case 'X': {
+      bool set = false;
+      for (char c : value) {
+        if (c == '-')
+          set = true;
+        else if (c == '+')
+          set = false;
+        else if (c == '0')
+          o.ExpansionOff = 0;
+        else if (c >= '1' && c <= '8') {
+          const uint8_t bit = static_cast<uint8_t>(1u << (c - '1'));
+          o.ExpansionOff = set ? (o.ExpansionOff | bit) : (o.ExpansionOff & ~bit);
+        } else if (c != '9') {
+          return kRefused;
+        }
+      }
+      return kApplied;
+    }
+    default:
+      return kRefused;
+  }
+}
+
+}  // namespace
+
+int CmdSetdos(int argc, char** argv) {
+  if (argc < 2) {
+    ShowSettings();
+    return 0;
+  }
+  (void)argv;
+  const char switchChar = static_cast<char>(gOptions->SwitchChar);
+  const std::string text(CurrentArgumentText());
+  for (int index = 0;; ++index) {
+    bool found = false;
+    const std::string argument = GetArgument(text, index, 0, &found);
+    if (!found) return 0;
+    if (argument.empty() || argument[0] != switchChar)
+      return ReportError(platform::kErrorInvalidParameter, argument);
+    bool reported = false;
+    if (!ApplySetdosSwitch(std::string_view(argument).substr(1), reported))
+      return reported ? 2 : ReportError(platform::kErrorInvalidParameter, argument.substr(1));
+  }
+}
+
+int CmdOption(int argc, char**) {
+  if (argc < 2) {
+    PrintErr("OPTION: the configuration notebook needs the shell's window\n");
+    return 2;
+  }
+  std::string_view tail = SkipBlanks(CurrentArgumentText());
+  if (tail.substr(0, 2) != "//") return ReportError(kMsgSyntaxError, tail);
+  while (!tail.empty()) {
+    tail.remove_prefix(2);
+    const size_t next = tail.find("//");
+    std::string part(TrimBlanks(tail.substr(0, next)));
+    tail = next == std::string_view::npos ? std::string_view() : tail.substr(next);
+    const std::string shown = part;
+    std::string message;
+    const int result = ApplyDirective(part, *gOptions, false, true, message);
+    if (result == 1 || (result == kDirectiveInclude && !ReadIniFile(part)))
+      return ReportError(kMsgCommandLineDirective, shown);
+  }
+  LoadCountrySettings();
+  return 0;
+}
+
+}  // namespace crvn

@@ -1,0 +1,31 @@
+#include "shell/core/brk.h"
+
+#include "shell/batch/batch.h"
+#include "shell/core/frontend.h"
+#include "shell/core/output.h"
+#include "shell/core/state.h"
+
+namespace crvn {
+
+void BreakUnwind() {
+  gShell.outputPause = false;
+  gShell.commaSuppression = false;
+  throw BreakUnwinding{-1};
+}
+
+void HandleCtrlC() {
+  FrontEnd& frontEnd = ActiveFrontEnd();
+  const std::string_view echo = frontEnd.BreakEcho();
+  // "^C" goes to the console; when standard output is a file or a pipe, the
+  // note goes to standard error so the output stays clean.
+  WriteHandle(IsConsole(kStdOut) ? kStdOut : kStdErr, echo);
+  gShell.BreakState |= kBreakCtrlC;
+  BreakUnwind();
+}
+
+void PumpMessages(bool wait) {
+  if (gShell.outputPause) return;
+  ActiveFrontEnd().Pump(wait);
+}
+
+}  // namespace crvn

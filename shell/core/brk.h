@@ -1,0 +1,24 @@
+#pragma once
+// Breaks. A Ctrl+C (SIGINT in plain mode, the key in the window) ends in
+// BreakUnwind, which throws the one exception type of the shell. It is caught
+// only at the recovery points: the command loop, each command of ExecuteLine,
+// and the batch loop with its ON handlers. Nothing else in the shell throws.
+
+namespace crvn {
+
+struct BreakUnwinding {
+  int value = -1;
+};
+
+// Releases what a break must release and unwinds to the nearest recovery point.
+[[noreturn]] void BreakUnwind();
+
+// Called by a front end's pump when Ctrl+C arrived: prints "^C", sets the
+// break flags and unwinds.
+[[noreturn]] void HandleCtrlC();
+
+// Dispatches pending events of the front end; with `wait`, blocks until one
+// arrives. Throws through BreakUnwind when a break is pending.
+void PumpMessages(bool wait);
+
+}  // namespace crvn

@@ -1,0 +1,374 @@
+#include "shell/core/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "shell/batch/batch.h"
+#include "shell/config/options.h"
+#include "shell/core/handlers.h"
+#include "shell/core/help_texts.h"
+#include "shell/core/messages.h"
+#include "shell/core/output.h"
+#include "shell/core/scan.h"
+#include "shell/core/state.h"
+
+namespace crvn {
+
+namespace {
+
+// Flag letters as the command table writes them.
+constexpr uint32_t F(std::string_view letters) {
+  uint32_t bits = 0;
+  for (char c : letters) {
+    switch (c) {
+      case 'V': bits |= kExpandVars; break;
+      case 'R': bits |= kRedirect; break;
+      case 'E': bits |= kUnescape; break;
+      case 'S': bits |= kSplitNul; break;
+      case 'B': bits |= kBlock; break;
+      case 'C': bits |= kCloseBatch; break;
+      case 'O': bits |= kBatchOnly; break;
+      case 'L': bits |= kSetsErrorLevel; break;
+      case 'K': bits |= kBackslashOk; break;
+      case 'W': bits |= kWholeLine; break;
+      default: throw "unknown flag letter";  // compile-time only
+    }
+  }
+  return bits;
+}
+
+constexpr CommandHandler Later = NotAvailableYet;
+
+// The internal commands, sorted by name ignoring case (the lookup bisects).
+// Names that share a handler tell themselves apart by argv[0].
+constexpr CommandEntry kCommands[] = {
+    {"?", ListCommands, F("VRE")},
+    {"ACTIVATE", Later, F("VRES")},
+    {"ALIAS", Later, F("VREC")},
+    {"ATTRIB", Later, F("VRELK")},
+    {"BEEP", Later, F("VRES")},
+    {"CALL", Later, F("CK")},
+    {"CANCEL", Later, F("VREO")},
+    {"CASE", Later, F("O")},
+    {"CD", Later, F("VRELK")},
+    {"CDD", Later, F("VRELK")},
+    {"CHCP", Later, F("VRESL")},
+    {"CHDIR", Later, F("VRELK")},
+    {"CLS", Later, F("VRE")},
+    {"COLOR", Later, F("VRE")},
+    {"COPY", Later, F("VRECLK")},
+    {"DATE", Later, F("VREL")},
+    {"DEFAULT", Later, F("O")},
+    {"DEL", Later, F("VRECLK")},
+    {"DELAY", Later, F("VRES")},
+    {"DESCRIBE", Later, F("VREC")},
+    {"DETACH", Later, F("ECLW")},
+    {"DIR", Later, F("VRELK")},
+    {"DIRHISTORY", Later, F("VREC")},
+    {"DIRS", Later, F("VRE")},
+    {"DO", Later, F("EBO")},
+    {"DPATH", Later, F("VREK")},
+    {"DRAWBOX", Later, F("VRE")},
+    {"DRAWHLINE", Later, F("VRE")},
+    {"DRAWVLINE", Later, F("VRE")},
+    {"ECHO", CmdEcho, F("VREK")},
+    {"ECHOERR", CmdEcho, F("VREK")},
+    {"ECHOS", CmdEchoS, F("VRE")},
+    {"ECHOSERR", CmdEchoS, F("VRE")},
+    {"ENDLOCAL", Later, F("VREO")},
+    {"ENDSWITCH", CmdRem, F("O")},
+    {"ERASE", Later, F("VRECLK")},
+    {"ESET", Later, F("VRE")},
+    {"EXCEPT", Later, F("B")},
+    {"EXIT", CmdExit, F("VRE")},
+    {"FFIND", Later, F("VRE")},
+    {"FOR", Later, F("BC")},
+    {"FREE", Later, F("VRES")},
+    {"GLOBAL", Later, F("B")},
+    {"GOSUB", Later, F("VRESO")},
+    {"GOTO", Later, F("VREO")},
+    {"HELP", Later, F("VRE")},
+    {"HISTORY", Later, F("VREC")},
+    {"IF", Later, F("B")},
+    {"IFF", Later, F("B")},
+    {"INKEY", Later, F("VRE")},
+    {"INPUT", Later, F("VRE")},
+    {"KEYBD", Later, F("VRES")},
+    {"KEYSTACK", Later, F("VREC")},
+    {"LIST", Later, F("VRE")},
+    {"LOADBTM", Later, F("VRESO")},
+    {"LOG", Later, F("VRE")},
+    {"MD", Later, F("VRELK")},
+    {"MEMORY", Later, F("VRE")},
+    {"MKDIR", Later, F("VRELK")},
+    {"MOVE", Later, F("VRECL")},
+    {"MSGBOX", Later, F("VE")},
+    {"ON", Later, F("BO")},
+    {"OPTION", CmdOption, F("VRE")},
+    {"PATH", Later, F("VREK")},
+    {"PAUSE", Later, F("VREC")},
+    {"POPD", Later, F("VRE")},
+    {"PROMPT", Later, F("VREK")},
+    {"PUSHD", Later, F("VRESK")},
+    {"QUERYBOX", Later, F("VE")},
+    {"QUIT", Later, F("VRE")},
+    {"RD", Later, F("VRELK")},
+    {"REBOOT", Later, F("VRE")},
+    {"REM", CmdRem, F("VREK")},
+    {"REN", Later, F("VRECLK")},
+    {"RENAME", Later, F("VRECLK")},
+    {"RETURN", Later, F("VREO")},
+    {"RMDIR", Later, F("VRELK")},
+    {"SCREEN", Later, F("VRE")},
+    {"SCRPUT", Later, F("VR")},
+    {"SELECT", Later, F("B")},
+    {"SET", Later, F("VREL")},
+    {"SETDOS", CmdSetdos, F("VRE")},
+    {"SETLOCAL", Later, F("VREO")},
+    {"SHIFT", Later, F("VREO")},
+    {"SHRALIAS", Later, F("VRECL")},
+    {"START", Later, F("VECL")},
+    {"SWITCH", Later, F("VEO")},
+    {"TEE", Later, F("VREC")},
+    {"TEXT", Later, F("VREO")},
+    {"TIME", Later, F("VREL")},
+    {"TIMER", Later, F("VRE")},
+    {"TITLE", Later, F("VRE")},
+    {"TOUCH", Later, F("VRE")},
+    {"TREE", Later, F("VRE")},
+    {"TYPE", Later, F("VRECLK")},
+    {"UNALIAS", Later, F("VRE")},
+    {"UNSET", Later, F("VRE")},
+    {"VER", Later, F("VRE")},
+    {"VERIFY", Later, F("VRES")},
+    {"VOL", Later, F("VRESL")},
+    {"VSCRPUT", Later, F("VR")},
+    {"WINDOW", Later, F("VREL")},
+    {"Y", Later, F("VREC")},
+};
+
+constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+constexpr int CompareNames(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    char x = UpperAscii(a[i]), y = UpperAscii(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+constexpr bool SortedAndUnique() {
+  for (size_t i = 1; i < std::size(kCommands); ++i)
+    if (CompareNames(kCommands[i - 1].name, kCommands[i].name) >= 0) return false;
+  return true;
+}
+
+static_assert(std::size(kCommands) == kCommandCount, "the command table has 103 rows");
+static_assert(SortedAndUnique(), "the command table must be sorted by name without duplicates");
+
+// Run-time flags: SETDOS /I disables rows, DuplicateBugs widens IF.
+std::array<uint32_t, kCommandCount> MakeFlags() {
+  std::array<uint32_t, kCommandCount> flags{};
+  for (int i = 0; i < kCommandCount; ++i) flags[i] = kCommands[i].flags;
+  return flags;
+}
+std::array<uint32_t, kCommandCount> gFlags = MakeFlags();
+
+// Characters that end a command name besides CommandSep and SwitchChar.
+constexpr std::string_view kNameEnders = " \t;,.\"`\\+=<>|:";
+
+}  // namespace
+
+const CommandEntry& CommandRow(int index) { return kCommands[index]; }
+uint32_t CommandFlags(int index) { return gFlags[index]; }
+void SetCommandFlags(int index, uint32_t flags) { gFlags[index] = flags; }
+void ResetCommandFlags() { gFlags = MakeFlags(); }
+
+// The length of the command name at the start of `text` (at most 11 so that a
+// longer word never matches).
+static size_t CommandNameLength(std::string_view text) {
+  const char separator = static_cast<char>(gOptions->CommandSep);
+  const char switchChar = static_cast<char>(gOptions->SwitchChar);
+  size_t i = 0;
+  while (i < text.size() && i <= 10) {
+    const char c = text[i];
+    if (c == '\0' || c == separator || c == switchChar) break;
+    if (c == ':' && !(text.size() > 1 && text[1] == ':')) break;
+    if (c != ':' && kNameEnders.find(c) != std::string_view::npos) break;
+    ++i;
+  }
+  return i;
+}
+
+int LookupCommand(std::string_view text, bool includeDisabled) {
+  const size_t length = CommandNameLength(text);
+  if (length == 0 || length > 10) return -1;
+  const std::string_view name = text.substr(0, length);
+  int low = 0, high = kCommandCount - 1;
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    const int order = CompareNames(name, kCommands[middle].name);
+    if (order == 0) {
+      if (!(gFlags[middle] & kBackslashOk) && length < text.size() && text[length] == '\\')
+        return -1;
+      if ((gFlags[middle] & kDisabled) && !includeDisabled) return -1;
+      return middle;
+    }
+    if (order < 0)
+      high = middle - 1;
+    else
+      low = middle + 1;
+  }
+  return -1;
+}
+
+// True when the argument text starts with exactly the switch character and ?.
+static bool AsksForHelp(std::string_view arguments) {
+  arguments = SkipBlanks(arguments);
+  if (arguments.size() < 2 || arguments[0] != static_cast<char>(gOptions->SwitchChar) ||
+      arguments[1] != '?')
+    return false;
+  return arguments.size() == 2 || IsBlank(arguments[2]) || arguments[2] == ',';
+}
+
+int RunInternal(std::string& command) {
+  const int row = LookupCommand(command);
+  if (row < 0) return -1;
+  const CommandEntry& entry = kCommands[row];
+  const uint32_t flags = gFlags[row];
+  const size_t nameLength = entry.name.size();
+  const std::string typedName = command.substr(0, nameLength);
+  gShell.currentCommandName = entry.name;
+  std::string arguments = command.substr(nameLength);
+
+  if (AsksForHelp(arguments)) {
+    PutText(BriefHelpFor(entry.name));
+    gShell.LastCommandResult = gShell.LastCommandResultCopy = 0;
+    return 0;
+  }
+  if ((flags & kBatchOnly) && !BatchActive()) {
+    ReportError(kMsgOnlyInBatch, typedName);
+    gShell.LastCommandResult = gShell.LastCommandResultCopy = 1;
+    return 1;
+  }
+  gShell.currentCommandText = command;
+  int result = SplitArguments(typedName, arguments, entry.handler, flags);
+
+  if (result == 3 && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
+  if (result == ReturnFromGosub) result = AbandonLine;
+  if (result == AbandonLine || result == StopLine || result == RerunLine)
+    gShell.LastCommandResult = 0;
+  else
+    gShell.LastCommandResult = result;
+  gShell.LastCommandResultCopy = gShell.LastCommandResult;
+  if ((flags & kSetsErrorLevel) && result != StopLine && result != AbandonLine)
+    gShell.ErrorLevel = result;
+  return result;
+}
+
+namespace {
+// The arguments of the running handlers; SplitArguments keeps a stack of them
+// so that a handler that runs further commands keeps its own vector.
+std::vector<std::string_view> gArgumentTexts;
+}  // namespace
+
+std::string_view CurrentArgumentText() {
+  return gArgumentTexts.empty() ? std::string_view() : gArgumentTexts.back();
+}
+
+int SplitArguments(std::string_view name, std::string& text, CommandHandler handler,
+                   uint32_t flags) {
+  if (flags & kCloseBatch) CloseBatchFileForCommand();
+  std::string name0(name);
+  if (flags & kUpperName)
+    for (char& c : name0) c = UpperAscii(c);
+
+  const ShellOptions& o = *gOptions;
+  const bool quoting = !(o.ExpansionOff & kNoQuoting);
+  const bool escapes = (flags & kUnescape) && !(o.ExpansionOff & kNoEscape);
+  const char escape = static_cast<char>(o.EscapeChar);
+  const bool commas = !gShell.commaSuppression;
+  auto isDelimiter = [&](char c) { return c == ' ' || c == '\t' || (commas && c == ','); };
+
+  // Elements are recorded as offsets while the text is compacted in place
+  // (removed back-quotes, translated escapes); pointers are made at the end.
+  std::vector<size_t> starts;
+  size_t read = 0;
+  while (read < text.size() && IsBlank(text[read])) ++read;
+  size_t write = read;
+  while (read < text.size() && starts.size() < kMaxArguments) {
+    starts.push_back(write);
+    char quote = '\0';
+    while (read < text.size()) {
+      const char c = text[read];
+      if (quote == '\0' && isDelimiter(c)) break;
+      if (quoting && (c == '"' || c == '`') && (quote == '\0' || quote == c)) {
+        quote = quote ? '\0' : c;
+        ++read;
+        if (c == '`' && (flags & kUnescape)) continue;  // back-quotes are removed
+        text[write++] = c;
+        continue;
+      }
+      if (c == escape && !(o.ExpansionOff & kNoEscape) && quote != '"' && read + 1 < text.size()) {
+        if (escapes) {
+          text[write++] = EscapedCharacter(text[read + 1]);
+        } else {
+          text[write++] = c;
+          text[write++] = text[read + 1];
+        }
+        read += 2;
+        continue;
+      }
+      text[write++] = c;
+      ++read;
+    }
+    // Copy the delimiters through (the text runs on to the end for handlers
+    // that take it whole) unless each element is cut off.
+    bool first = true;
+    while (read < text.size() && isDelimiter(text[read])) {
+      text[write++] = (first && (flags & kSplitNul)) ? '\0' : text[read];
+      first = false;
+      ++read;
+    }
+  }
+  // Anything past 255 elements stays in the text unchanged.
+  while (read < text.size()) text[write++] = text[read++];
+  text.resize(write);
+
+  std::vector<char*> argv;
+  argv.reserve(starts.size() + 2);
+  argv.push_back(name0.data());
+  for (size_t start : starts) argv.push_back(text.data() + start);
+  argv.push_back(nullptr);
+
+  gArgumentTexts.push_back(text);
+  struct Pop {
+    ~Pop() { gArgumentTexts.pop_back(); }
+  } pop;
+  return handler(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+int ListCommands(int, char**) {
+  const int perLine = std::max(1, ConsoleWidth() / 12);
+  int onLine = 0;
+  for (int i = 0; i < kCommandCount; ++i) {
+    if (gFlags[i] & kDisabled) continue;
+    PrintOut("%-12s", kCommands[i].name);
+    if (++onLine == perLine) {
+      NewLine();
+      onLine = 0;
+    }
+  }
+  if (onLine) NewLine();
+  return 0;
+}
+
+int NotAvailableYet(int, char** argv) {
+  PrintErr("%s: not available in this version of the shell\n", argv[0]);
+  return 2;
+}
+
+}  // namespace crvn

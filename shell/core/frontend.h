@@ -1,0 +1,51 @@
+#pragma once
+// The front end: whatever shows the console and delivers keys and events.
+//
+// Two kinds exist: the plain front end (no screen layer; a handle is the
+// console only when it is a terminal) and the window front end (a desktop
+// window painting the screen buffer), loaded only when the shell opens its
+// window. The shell's core talks to the active one through this interface and
+// never includes a toolkit header.
+
+#include <string>
+#include <string_view>
+
+namespace crvn {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Dispatches pending events; with `wait`, blocks until one arrives. A
+  // pending Ctrl+C ends in HandleCtrlC (which throws).
+  virtual void Pump(bool wait) = 0;
+
+  // True when handle fd is the console.
+  virtual bool IsConsole(int fd) = 0;
+  // Forget what IsConsole learnt about the standard handles (redirection
+  // changed them).
+  virtual void HandlesChanged() = 0;
+  // Writes console output; attribute -1 is the default colour.
+  virtual void WriteConsole(int fd, std::string_view text, int attribute) = 0;
+  // Reads one line typed at the console into `line` (without its end);
+  // returns the bytes consumed including the line end, 0 at end of input.
+  virtual size_t ReadConsoleLine(std::string& line, size_t limit) = 0;
+  // Waits for one key; returns it, or -1 at end of input.
+  virtual int ReadConsoleKey() = 0;
+  // A modal notice (start-up and dialog errors).
+  virtual void ShowMessageBox(std::string_view title, std::string_view text) = 0;
+  virtual int ConsoleColumns() = 0;
+  virtual int ConsoleRows() = 0;
+  // Ctrl+C arrived: tidy the console before "^C" is printed. Returns the text
+  // to print for it.
+  virtual std::string_view BreakEcho() = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+};
+
+FrontEnd& ActiveFrontEnd();
+void SetFrontEnd(FrontEnd* frontEnd);
+
+// The plain front end (always available).
+FrontEnd& PlainFrontEnd();
+
+}  // namespace crvn

@@ -1,0 +1,21 @@
+#pragma once
+// The handlers of the internal commands, by the module that owns them. The
+// command table (commands.cpp) is the only place that names them all.
+
+namespace crvn {
+
+// shell/core
+int ListCommands(int argc, char** argv);  // ?
+[[noreturn]] int CmdExit(int argc, char** argv);
+int CmdRem(int argc, char** argv);  // also ENDSWITCH
+int NotAvailableYet(int argc, char** argv);
+
+// shell/batch
+int CmdEcho(int argc, char** argv);   // ECHO, ECHOERR
+int CmdEchoS(int argc, char** argv);  // ECHOS, ECHOSERR
+
+// shell/config
+int CmdSetdos(int argc, char** argv);
+int CmdOption(int argc, char** argv);
+
+}  // namespace crvn

@@ -1,0 +1,31 @@
+#pragma once
+// The line scanner: where a command ends, honouring quotes, back-quotes,
+// parentheses, brackets and the escape character; and the escape pairs.
+
+#include <string>
+#include <string_view>
+
+namespace crvn {
+
+// Scans `text` from `start`. Without a separator set (nullptr) it finds the
+// end of the current command; with a set, the first unprotected character of
+// the set. `quotes` holds the characters that open a protected span. Returns
+// the index of the delimiter, text.size() at the end, or -1 after "No closing
+// quote" was reported. `%=` (and `%+` as a separator) are rewritten in place.
+long FindCommandEnd(std::string& text, size_t start, const char* separators,
+                    std::string_view quotes);
+
+// Removes escape characters and translates the escape pairs in place.
+void Unescape(std::string& text);
+// The character an escape pair stands for (the character after the escape).
+char EscapedCharacter(char c);
+
+// Blanks and tabs.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+std::string_view SkipBlanks(std::string_view text);
+std::string_view TrimBlanks(std::string_view text);
+// ASCII case-insensitive comparison.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+int CompareNoCase(std::string_view a, std::string_view b);
+
+}  // namespace crvn

@@ -1,0 +1,313 @@
+// Start-up, the command loop and the exit.
+
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "shell/batch/batch.h"
+#include "shell/config/inifile.h"
+#include "shell/config/options.h"
+#include "shell/core/brk.h"
+#include "shell/core/commands.h"
+#include "shell/core/execute.h"
+#include "shell/core/frontend.h"
+#include "shell/core/messages.h"
+#include "shell/core/output.h"
+#include "shell/core/scan.h"
+#include "shell/core/shell.h"
+#include "shell/core/state.h"
+#include "shell/vars/country.h"
+
+namespace crvn {
+
+ShellState gShell;
+
+namespace {
+
+constexpr const char* kIniName = "crvnos2.ini";
+constexpr const char* kInstallFile = "_CVINST.BTM";
+constexpr const char* kNotice = "A command shell for the desktop.";
+
+bool IsSwitchStart(char c) { return c == static_cast<char>(gOptions->SwitchChar) || c == '-'; }
+
+// One argument of the tail: up to a blank outside double quotes.
+size_t ArgumentEnd(std::string_view text, size_t start) {
+  bool quoted = false;
+  size_t i = start;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && IsBlank(text[i])) break;
+  }
+  return i;
+}
+
+// A directory entry that matches `name` exactly, else ignoring case.
+std::string FindNameInDirectory(const std::string& directory, const std::string& name) {
+  const std::string exact = platform::JoinPath(directory, name);
+  if (platform::IsRegularFile(exact)) return exact;
+  return platform::FindNameIgnoringCase(directory, name);
+}
+
+// The start-up or exit batch file in `directory`: its name with a batch
+// extension.
+std::string FindStartupFile(const std::string& directory, const std::string& name) {
+  if (directory.empty() || !platform::IsDirectory(directory)) return {};
+  for (const char* extension : {".btm", ".cmd", ".bat"}) {
+    std::string found = FindNameInDirectory(directory, name + extension);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+std::string ShellDirectory() { return platform::DirectoryOf(gShell.executablePath); }
+
+// `//directive=value` on the shell's command line.
+void ApplyStartupDirective(std::string_view argument) {
+  LocateIniFile();
+  std::string line(argument.substr(2));
+  std::string message;
+  const int result = ApplyDirective(line, *gOptions, false, false, message);
+  if (result == kDirectiveInclude) {
+    if (!ReadIniFile(line)) ReportErrorBox(kMsgCommandLineDirective, argument);
+  } else if (result == 1) {
+    ReportErrorBox(kMsgCommandLineDirective, argument);
+  }
+}
+
+// Parses the shell's own arguments; returns the first command.
+std::string ParseShellArguments(const std::string& tail) {
+  size_t position = 0;
+  while (true) {
+    while (position < tail.size() && IsBlank(tail[position])) ++position;
+    if (position >= tail.size()) return {};
+    const size_t end = ArgumentEnd(tail, position);
+    const std::string_view argument = std::string_view(tail).substr(position, end - position);
+
+    if (argument[0] == '@') {
+      if (!ReadIniFile(std::string(argument))) return tail.substr(position);
+      gShell.iniLocated = true;
+      position = end;
+      continue;
+    }
+    if (!IsSwitchStart(argument[0])) return tail.substr(position);
+    if (argument.size() > 2 && IsSwitchStart(argument[1]) && argument[0] == argument[1] &&
+        argument[0] != '-') {
+      ApplyStartupDirective(argument);
+      position = end;
+      continue;
+    }
+    const char letter = argument.size() > 1 ? static_cast<char>(argument[1] & ~0x20) : '\0';
+    if (letter == 'C') {
+      gShell.transient = true;
+      if (argument.size() > 2) return tail.substr(position + 2);
+      // "/C crvnos2": the shell itself names no command.
+      size_t next = end;
+      while (next < tail.size() && IsBlank(tail[next])) ++next;
+      const size_t nextEnd = ArgumentEnd(tail, next);
+      std::string nextWord = tail.substr(next, nextEnd - next);
+      if (!nextWord.empty() && !BatchActive() &&
+          EqualsNoCase(platform::FileNameOf(nextWord), gShell.shellFileName)) {
+        gShell.transient = false;
+        position = nextEnd;
+        continue;
+      }
+      position = end;
+      continue;
+    }
+    if (letter == 'K') {
+      gShell.keepRunning = true;
+      if (argument.size() > 2 && static_cast<unsigned char>(argument[2]) > ' ')
+        return tail.substr(position + 2);
+      position = end;
+      continue;
+    }
+    if (letter == 'L') {
+      const std::string_view which = argument.substr(2);
+      if (which.empty()) {
+        gOptions->LocalAliases = gOptions->LocalHistory = gOptions->LocalDirHistory = 1;
+      } else if (EqualsNoCase(which, "A")) {
+        gOptions->LocalAliases = 1;
+      } else if (EqualsNoCase(which, "D")) {
+        gOptions->LocalDirHistory = 1;
+      } else if (EqualsNoCase(which, "H")) {
+        gOptions->LocalHistory = 1;
+      } else {
+        ReportErrorBox(platform::kErrorInvalidParameter, argument);
+      }
+      position = end;
+      continue;
+    }
+    if (argument[0] == '-') return tail.substr(position);
+    ReportErrorBox(platform::kErrorInvalidParameter, argument);
+    position = end;
+  }
+}
+
+void RunInstallFile() {
+  const std::string install = FindNameInDirectory(ShellDirectory(), kInstallFile);
+  if (install.empty()) return;
+  std::string line;
+  FormatText(line, "%s %s %c %u", install, "2.01", 'A', 119);
+  ExecuteLine(line, 0);
+}
+
+void CommandLoop() {
+  while (true) {
+    try {
+      if (gShell.transient) {
+        CloseAllBatchFrames();
+        gShell.BreakState = 0;
+        ExitShell();
+      }
+      gShell.BreakState = 0;
+      gOptions->SingleStep = 0;
+      ShowPrompt();
+      std::string line;
+      const size_t consumed = ReadLine(kStdIn, line, kLineLimit);
+      if (!line.empty()) {
+        ExecuteLine(line, kLineInteractive);
+        continue;
+      }
+      // The end of the input (a file, a pipe, or Ctrl+D at a terminal).
+      if (consumed == 0) {
+        CloseAllBatchFrames();
+        gShell.BreakState = 0;
+        ExitShell();
+      }
+    } catch (const BreakUnwinding&) {
+      // Abandoned: the next pass clears the break and shows the prompt.
+    }
+  }
+}
+
+}  // namespace
+
+std::string JoinCommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    std::string_view argument = argv[i];
+    const bool quote = argument.find_first_of(" \t") != std::string_view::npos;
+    if (quote) tail += '"';
+    tail += argument;
+    if (quote) tail += '"';
+  }
+  return tail;
+}
+
+std::string StripEnclosingQuotes(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+  // The first argument with its quotes removed.
+  const size_t end = ArgumentEnd(text, 0);
+  std::string first;
+  for (char c : text.substr(0, end))
+    if (c != '"') first += c;
+  if (!first.empty() && platform::PathExists(first)) return std::string(text);
+  return std::string(text.substr(1, text.size() - 2));
+}
+
+void LocateIniFile() {
+  if (gShell.iniLocated) return;
+  gShell.iniLocated = true;
+  const std::string beside = platform::JoinPath(ShellDirectory(), kIniName);
+  if (ReadIniFile(beside)) return;
+  const std::string personal = platform::JoinPath(platform::ConfigDirectory(), kIniName);
+  if (ReadIniFile(personal)) return;
+  gShell.iniFileName = personal;  // where a later write creates it
+}
+
+void RunStartupFile(const std::string& name) {
+  std::string found;
+  const std::string_view startPath = gOptions->Text(gOptions->CVStartPath);
+  if (!startPath.empty()) {
+    found = FindStartupFile(std::string(startPath), name);
+  } else {
+    found = FindStartupFile(ShellDirectory(), name);
+    if (found.empty()) found = FindStartupFile(platform::ConfigDirectory(), name);
+  }
+  if (found.empty()) return;
+
+  const int savedErrorLevel = gShell.ErrorLevel;
+  const bool savedRunning = gShell.runningStartFile;
+  gShell.runningStartFile = true;
+  struct Restore {
+    int errorLevel;
+    bool running;
+    ~Restore() {
+      gShell.ErrorLevel = errorLevel;
+      gShell.runningStartFile = running;
+    }
+  } restore{savedErrorLevel, savedRunning};
+  RunBatchFile(found, gShell.commandTail);
+}
+
+void ExitShell() {
+  PumpMessages(false);
+  if (++gShell.exitCounter == 1) {
+    try {
+      RunStartupFile(gShell.exitFile);
+    } catch (const BreakUnwinding&) {
+      // A break in the exit file ends it; the shell still exits.
+    }
+  }
+  platform::ExitProcess(gShell.ErrorLevel & 0xFF);
+}
+
+int ShellMain(int argc, char** argv) {
+  // 1-3: a fresh state, no batch file running.
+  InitOptions(*gOptions);
+  gBatchLevel = -1;
+  // 4: country settings and the texts formed from them.
+  LoadCountrySettings();
+  // 5: the process's facts.
+  gShell.executablePath = platform::ExecutablePath();
+  if (gShell.executablePath.empty()) gShell.executablePath = platform::AbsolutePath(argv[0]);
+  gShell.shellFileName = platform::FileNameOf(gShell.executablePath);
+  gShell.processId = platform::ProcessId();
+  gShell.sessionId = platform::SessionId();
+  platform::InstallBreakHandler();
+  SetFrontEnd(&PlainFrontEnd());
+
+  // 9: the command tail, without one pair of enclosing quotes.
+  gShell.commandTail = StripEnclosingQuotes(JoinCommandTail(argc, argv));
+  // 10: the shell's own arguments; the rest is the first command.
+  std::string firstCommand = ParseShellArguments(gShell.commandTail);
+  // 11: the INI file.
+  LocateIniFile();
+  // 12: show the tail and wait, for debugging a shell's start.
+  if (gOptions->Debug & 1) {
+    PrintErr("%s tail is:  [%s]\nPress any key to continue ...", "Corvane for OS/2",
+             gShell.commandTail);
+    ActiveFrontEnd().ReadConsoleKey();
+  }
+  // 13-14: settings that the INI file may have changed.
+  LoadCountrySettings();
+  if (gOptions->DuplicateBugs) {
+    const int row = LookupCommand("IF", true);
+    SetCommandFlags(row, CommandFlags(row) | kWholeLine);
+  }
+
+  try {
+    // 22: the banner.
+    if (!gShell.transient)
+      PrintOut("\n%s   OS/2 Version is %s\n%s\n", ProductCaption(), SystemVersionText(), kNotice);
+    // 24: the install file and the start-up file.
+    if (!gShell.transient) RunInstallFile();
+    RunStartupFile(gShell.startFile);
+    // 25: the first command.
+    size_t start = 0;
+    while (start < firstCommand.size() && IsBlank(firstCommand[start])) ++start;
+    firstCommand.erase(0, start);
+    if (!firstCommand.empty()) {
+      firstCommand = StripEnclosingQuotes(firstCommand);
+      ExecuteLine(firstCommand, gShell.transient ? 0 : kLineInteractive);
+    }
+  } catch (const BreakUnwinding&) {
+    // A break during start-up: the loop takes over (a transient shell ends).
+  }
+  CommandLoop();
+  return gShell.ErrorLevel;
+}
+
+}  // namespace crvn

@@ -1,0 +1,56 @@
+#pragma once
+// Process-wide shell state: the results every Part reads and writes, the
+// break flags, and the facts gathered at start-up.
+
+#include <cstdint>
+#include <string>
+
+namespace crvn {
+
+// Result sentinels: commands return them to steer line execution. They are
+// not error levels.
+constexpr int StopLine = 4095;
+constexpr int AbandonLine = 31420;
+constexpr int ReturnFromGosub = 31421;
+constexpr int RerunLine = 1638;
+
+// BreakState bits.
+constexpr uint32_t kBreakCtrlC = 0x03;
+constexpr uint32_t kBreakErrorHandler = 0x800;
+
+// The line buffer: a line typed or read is at most 1023 characters;
+// continuations fill the buffer up to 2046.
+constexpr size_t kLineBufferSize = 2048;
+constexpr size_t kLineLimit = 1023;
+
+struct ShellState {
+  int32_t ErrorLevel = 0;
+  int32_t LastCommandResult = 0;
+  int32_t LastCommandResultCopy = 0;  // the copy the internal variables read
+  int32_t LastSystemError = 0;
+  uint32_t BreakState = 0;
+  bool transient = false;
+  bool keepRunning = false;
+  bool outputPause = false;
+  bool runningStartFile = false;
+  bool commaSuppression = false;
+  int exitCounter = 0;
+
+  std::string executablePath;  // full path of the running shell
+  std::string shellFileName;   // its file-name part
+  std::string commandTail;     // the shell's own arguments joined
+  std::string iniFileName;     // the INI file in use
+  bool iniLocated = false;
+  std::string startFile = "CVSTART";
+  std::string exitFile = "CVEXIT";
+  std::string currentCommandName;  // for ShowUsage
+  std::string currentCommandText;  // the command as the handler received it
+  std::string defaultTitle;
+  std::string currentTitle;
+  int processId = 0;
+  int sessionId = 0;
+};
+
+extern ShellState gShell;
+
+}  // namespace crvn
