@@ -1,8 +1,10 @@
 #include "platform/clock.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <langinfo.h>
 #include <sys/time.h>
 
@@ -66,28 +68,35 @@ void DateFormatFacts(const char* format, LocaleFacts& facts) {
 
 }  // namespace
 
+// The locale that governs a category, as the C library chooses it.
+const char* LocaleNameFor(const char* category) {
+  for (const char* variable : {"LC_ALL", category, "LANG"}) {
+    const char* value = getenv(variable);
+    if (value && *value) return value;
+  }
+  return "C";
+}
+
+bool IsPlainLocale(const char* name) {
+  return strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0 || strncmp(name, "C.", 2) == 0;
+}
+
 LocaleFacts ReadLocale() {
-  static bool localeSet = false;
-  if (!localeSet) {
-    setlocale(LC_ALL, "");
-    // Numbers printed by the run-time (none in the shell's own formatter)
-    // must not change with the locale.
-    setlocale(LC_NUMERIC, "C");
-    localeSet = true;
-  }
   LocaleFacts facts;
-  locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (numeric) {
-    facts.decimal = FirstOr(nl_langinfo_l(RADIXCHAR, numeric), '.');
-    facts.thousands = FirstOr(nl_langinfo_l(THOUSEP, numeric), ',');
-    freelocale(numeric);
-  }
-  // A locale without a thousands separator (C, C.UTF-8) still groups digits
-  // with the conventional one that fits its decimal separator.
+  // The C locales (the usual one of scripts and tests) are known without
+  // loading locale files, which would cost most of the shell's start-up.
+  if (IsPlainLocale(LocaleNameFor("LC_NUMERIC")) && IsPlainLocale(LocaleNameFor("LC_TIME")))
+    return facts;
+  locale_t locale = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, "", static_cast<locale_t>(0));
+  if (!locale) return facts;
+  facts.decimal = FirstOr(nl_langinfo_l(RADIXCHAR, locale), '.');
+  facts.thousands = FirstOr(nl_langinfo_l(THOUSEP, locale), '\0');
+  // A locale without a thousands separator still groups digits with the
+  // conventional one that fits its decimal separator.
   if (facts.thousands == facts.decimal || facts.thousands == '\0')
     facts.thousands = facts.decimal == ',' ? '.' : ',';
-  DateFormatFacts(nl_langinfo(D_FMT), facts);
-  const char* timeFormat = nl_langinfo(T_FMT);
+  DateFormatFacts(nl_langinfo_l(D_FMT, locale), facts);
+  const char* timeFormat = nl_langinfo_l(T_FMT, locale);
   facts.twelveHour = timeFormat && (strstr(timeFormat, "%I") || strstr(timeFormat, "%r") ||
                                     strstr(timeFormat, "%l"));
   for (const char* p = timeFormat; p && *p; ++p) {
@@ -96,6 +105,7 @@ LocaleFacts ReadLocale() {
       break;
     }
   }
+  freelocale(locale);
   return facts;
 }
 

@@ -95,20 +95,34 @@ std::string StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/sta
 }  // namespace crvn::platform
 
 #include <dirent.h>
+#include <cstring>
 #include <strings.h>
 
 namespace crvn::platform {
 
-std::string FindNameIgnoringCase(const std::string& directory, const std::string& name) {
+std::string FindNameIgnoringCase(const std::string& directory,
+                                 std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    std::string exact = JoinPath(directory, name);
+    if (IsRegularFile(exact)) return exact;
+  }
   DIR* listing = opendir(directory.c_str());
   if (!listing) return {};
   std::string found;
+  size_t foundRank = names.size();
   while (struct dirent* entry = readdir(listing)) {
-    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-    std::string path = JoinPath(directory, entry->d_name);
-    if (IsRegularFile(path)) {
-      found = path;
-      break;
+    size_t rank = 0;
+    for (std::string_view name : names) {
+      if (rank < foundRank && name.size() == strlen(entry->d_name) &&
+          strncasecmp(entry->d_name, name.data(), name.size()) == 0) {
+        std::string path = JoinPath(directory, entry->d_name);
+        if (IsRegularFile(path)) {
+          found = path;
+          foundRank = rank;
+        }
+        break;
+      }
+      ++rank;
     }
   }
   closedir(listing);

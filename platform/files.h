@@ -2,6 +2,7 @@
 // File-system queries the shell core needs: existence, directories, the
 // current directory and the places of the shell's own files.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ std::string StateDirectory();
 }  // namespace crvn::platform
 
 namespace crvn::platform {
-// The first entry of `directory` whose name equals `name` ignoring ASCII
-// case (a regular file), as a full path; "" when there is none.
-std::string FindNameIgnoringCase(const std::string& directory, const std::string& name);
+// The first of `names` that is a regular file in `directory`, as a full
+// path: each name is looked up exactly first, then the directory is read
+// once for a name that differs only in ASCII case. "" when there is none.
+std::string FindNameIgnoringCase(const std::string& directory,
+                                 std::initializer_list<std::string_view> names);
 }  // namespace crvn::platform

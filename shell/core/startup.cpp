@@ -42,22 +42,11 @@ size_t ArgumentEnd(std::string_view text, size_t start) {
   return i;
 }
 
-// A directory entry that matches `name` exactly, else ignoring case.
-std::string FindNameInDirectory(const std::string& directory, const std::string& name) {
-  const std::string exact = platform::JoinPath(directory, name);
-  if (platform::IsRegularFile(exact)) return exact;
-  return platform::FindNameIgnoringCase(directory, name);
-}
-
 // The start-up or exit batch file in `directory`: its name with a batch
-// extension.
+// extension, in the case it is stored in.
 std::string FindStartupFile(const std::string& directory, const std::string& name) {
-  if (directory.empty() || !platform::IsDirectory(directory)) return {};
-  for (const char* extension : {".btm", ".cmd", ".bat"}) {
-    std::string found = FindNameInDirectory(directory, name + extension);
-    if (!found.empty()) return found;
-  }
-  return {};
+  if (directory.empty()) return {};
+  return platform::FindNameIgnoringCase(directory, {name + ".btm", name + ".cmd", name + ".bat"});
 }
 
 std::string ShellDirectory() { return platform::DirectoryOf(gShell.executablePath); }
@@ -145,7 +134,7 @@ std::string ParseShellArguments(const std::string& tail) {
 }
 
 void RunInstallFile() {
-  const std::string install = FindNameInDirectory(ShellDirectory(), kInstallFile);
+  const std::string install = platform::FindNameIgnoringCase(ShellDirectory(), {kInstallFile});
   if (install.empty()) return;
   std::string line;
   FormatText(line, "%s %s %c %u", install, "2.01", 'A', 119);

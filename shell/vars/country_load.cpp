@@ -35,8 +35,8 @@ void LoadCountrySettings() {
   if (gOptions->ThousandsChar != 0) gCountry.thousands = gOptions->ThousandsChar == 1 ? '.' : ',';
 
   FormatText(gShellVersion, "%u%c%02u", 2, gCountry.decimal, 1);
-  int major = 0, minor = 0;
-  platform::KernelVersion(major, minor);
+  static int major = -1, minor = 0;
+  if (major < 0) platform::KernelVersion(major, minor);
   FormatText(gSystemVersion, "%u%c%02u", major, gCountry.decimal, minor);
   FormatText(gCaption, "Corvane for OS/2 %u%c%02u%s", 2, gCountry.decimal, 1, "A");
 }
