@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "shell/config/inifile.h"
@@ -41,10 +42,11 @@ uint8_t ByteValue(std::string_view value) {
 }
 
 void ShowSettings() {
-  std::string expansion;
+  char digits[8];
+  size_t count = 0;
   for (int bit = 0; bit < 8; ++bit)
-    if (gOptions->ExpansionOff & (1 << bit)) expansion += static_cast<char>('1' + bit);
-  if (expansion.empty()) expansion = "0";
+    if (gOptions->ExpansionOff & (1 << bit)) digits[count++] = static_cast<char>('1' + bit);
+  const std::string_view expansion = count ? std::string_view(digits, count) : "0";
   const uint32_t rows =
       gOptions->ScreenRows ? gOptions->ScreenRows : static_cast<uint32_t>(ConsoleHeight());
   PrintOut(
@@ -161,6 +163,9 @@ SwitchResult ApplySetdos(std::string_view sw) {
       return kApplied;
     }
     case 'X': {
+      // The whole value is checked before any bit changes.
+      for (char c : value)
+        if (!(c >= '0' && c <= '9') && c != '+' && c != '-') return kRefused;
       bool set = false;
       for (char c : value) {
         if (c == '-')
@@ -183,6 +188,24 @@ SwitchResult ApplySetdos(std::string_view sw) {
   }
 }
 
+// SETDOS's arguments are separated by blanks and tabs only: commas and other
+// punctuation are values here (SETDOS /C, makes the comma the separator).
+std::vector<std::string> SetdosWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) return words;
+    std::string word;
+    bool quoted = false;
+    for (; i < text.size() && (quoted || !IsBlank(text[i])); ++i) {
+      if (text[i] == '"') quoted = !quoted;
+      word += text[i];
+    }
+    words.push_back(std::move(word));
+  }
+}
+
 }  // namespace
 
 int CmdSetdos(int argc, char** argv) {
@@ -192,17 +215,14 @@ int CmdSetdos(int argc, char** argv) {
   }
   (void)argv;
   const char switchChar = static_cast<char>(gOptions->SwitchChar);
-  const std::string text(CurrentArgumentText());
-  for (int index = 0;; ++index) {
-    bool found = false;
-    const std::string argument = GetArgument(text, index, 0, &found);
-    if (!found) return 0;
-    if (argument.empty() || argument[0] != switchChar)
+  for (const std::string& argument : SetdosWords(CurrentArgumentText())) {
+    if (argument[0] != switchChar)
       return ReportError(platform::kErrorInvalidParameter, argument);
     bool reported = false;
     if (!ApplySetdosSwitch(std::string_view(argument).substr(1), reported))
       return reported ? 2 : ReportError(platform::kErrorInvalidParameter, argument.substr(1));
   }
+  return 0;
 }
 
 int CmdOption(int argc, char**) {

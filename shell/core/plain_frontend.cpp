@@ -76,7 +76,10 @@ class PlainConsole final : public FrontEnd {
   }
 
   void ShowMessageBox(std::string_view, std::string_view text) override {
+    // A notice box breaks its lines at CR; on a stream that is a line end.
     std::string line(text);
+    for (char& c : line)
+      if (c == '\r') c = '\n';
     line += '\n';
     platform::WriteAll(2, line);
   }
