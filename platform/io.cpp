@@ -19,6 +19,7 @@ HandleKind KindOf(int fd) {
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+void CloseHandle(int fd) { close(fd); }
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {

@@ -13,6 +13,7 @@ enum class HandleKind { Closed, Terminal, CharDevice, Pipe, File, Directory, Oth
 
 HandleKind KindOf(int fd);
 bool IsTerminal(int fd);
+void CloseHandle(int fd);
 
 // Writes all bytes, retrying on short writes and EINTR. Returns false on error
 // (errno set).

@@ -1,5 +1,6 @@
 #include "shell/core/brk.h"
 
+#include "platform/io.h"
 #include "shell/batch/batch.h"
 #include "shell/core/frontend.h"
 #include "shell/core/output.h"
@@ -7,9 +8,20 @@
 
 namespace crvn {
 
+namespace {
+int gOpenHandle = -1;
+}  // namespace
+
+void RecordOpenHandle(int handle) { gOpenHandle = handle; }
+void ForgetOpenHandle() { gOpenHandle = -1; }
+
 void BreakUnwind() {
   gShell.outputPause = false;
   gShell.commaSuppression = false;
+  if (gOpenHandle >= 0) {
+    platform::CloseHandle(gOpenHandle);
+    gOpenHandle = -1;
+  }
   throw BreakUnwinding{-1};
 }
 

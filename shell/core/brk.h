@@ -17,6 +17,11 @@ struct BreakUnwinding {
 // break flags and unwinds.
 [[noreturn]] void HandleCtrlC();
 
+// A handle that the running command holds open (START, TYPE and others): a
+// break closes it. Forget it when the command closes it itself.
+void RecordOpenHandle(int handle);
+void ForgetOpenHandle();
+
 // Dispatches pending events of the front end; with `wait`, blocks until one
 // arrives. Throws through BreakUnwind when a break is pending.
 void PumpMessages(bool wait);

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Ctrl+C at the plain front end: at a terminal (the shell in a pseudo-terminal,
+the key sent through the terminal) and with standard input a pipe (SIGINT sent
+to the process). Both must abandon the work, return to the prompt and go on.
+
+Usage: break_test.py PATH-TO-CRVNOS2
+"""
+
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 10
+
+
+def clean_env(home):
+    return {
+        "PATH": "/usr/bin:/bin",
+        "LANG": "C.UTF-8",
+        "LC_ALL": "C.UTF-8",
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+        "TERM": "dumb",
+        "PROMPT": "$$ ",
+    }
+
+
+def read_until(fd, wanted, collected):
+    deadline = time.monotonic() + TIMEOUT
+    while wanted not in collected[0]:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"timed out waiting for {wanted!r}; got {collected[0]!r}")
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError(f"end of output waiting for {wanted!r}; got {collected[0]!r}")
+            collected[0] += chunk
+
+
+def test_terminal(shell, home):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(shell, [shell], clean_env(home))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"\x03")  # the terminal turns it into SIGINT
+    read_until(fd, b"^C", out)
+    out[0] = b""
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"echo after break\n")
+    read_until(fd, b"after break\r\n", out)
+    os.write(fd, b"exit 3\n")
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 3, f"status {status}"
+
+
+def test_pipe(shell, home):
+    proc = subprocess.Popen([shell], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=clean_env(home), cwd=home)
+    out = [b""]
+    read_until(proc.stdout.fileno(), b"$ ", out)
+    proc.send_signal(signal.SIGINT)
+    time.sleep(0.2)
+    proc.stdin.write(b"echo after break\nexit 5\n")
+    proc.stdin.flush()
+    rest, err = proc.communicate(timeout=TIMEOUT)
+    stdout = out[0] + rest
+    assert proc.returncode == 5, f"exit code {proc.returncode}"
+    assert b"^C" in err, f"stderr {err!r}"
+    assert stdout.count(b"$ ") == 3 and b"after break\n" in stdout, f"stdout {stdout!r}"
+
+
+def main():
+    shell = os.path.abspath(sys.argv[1])
+    failed = 0
+    for test in (test_terminal, test_pipe):
+        with tempfile.TemporaryDirectory() as home:
+            try:
+                test(shell, home)
+                print(f"ok   {test.__name__}")
+            except AssertionError as e:
+                failed += 1
+                print(f"FAIL {test.__name__}: {e}")
+    print(f"{2 - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
