@@ -130,3 +130,54 @@ std::string FindNameIgnoringCase(const std::string& directory,
 }
 
 }  // namespace crvn::platform
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace crvn::platform {
+
+namespace {
+// Creates the missing directories of `directory` (mode 0700).
+void MakeDirectories(const std::string& directory) {
+  if (directory.empty() || IsDirectory(directory)) return;
+  MakeDirectories(DirectoryOf(directory));
+  mkdir(directory.c_str(), 0700);
+}
+}  // namespace
+
+int AppendToFile(const std::string& path, std::string_view text) {
+  if (path.rfind(StateDirectory(), 0) == 0) MakeDirectories(DirectoryOf(path));
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) return names;
+  while (struct dirent* entry = readdir(listing)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    names.emplace_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+}  // namespace crvn::platform

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crvn::platform {
 
@@ -33,4 +34,17 @@ namespace crvn::platform {
 // once for a name that differs only in ASCII case. "" when there is none.
 std::string FindNameIgnoringCase(const std::string& directory,
                                  std::initializer_list<std::string_view> names);
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+// Appends `text` to `path`, creating the file (mode 0600) and, for a file in
+// the shell's own state directory, its missing parent directories. Returns 0
+// or the errno of the failure.
+int AppendToFile(const std::string& path, std::string_view text);
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+// The names in a directory ("." and ".." left out), in the order the file
+// system gives them; empty when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
 }  // namespace crvn::platform

@@ -50,3 +50,28 @@ bool TerminalEchoesControl(int fd) {
 }
 
 }  // namespace crvn::platform
+
+namespace crvn::platform {
+
+int ReadTerminalKey(int fd) {
+  struct termios saved;
+  const bool terminal = tcgetattr(fd, &saved) == 0;
+  if (terminal) {
+    struct termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  unsigned char c = 0;
+  const ssize_t got = read(fd, &c, 1);
+  const int error = errno;
+  if (terminal) tcsetattr(fd, TCSANOW, &saved);
+  if (got == 1) return c;
+  if (got < 0 && error == EINTR) return -2;
+  return -1;
+}
+
+void DiscardTerminalInput(int fd) { tcflush(fd, TCIFLUSH); }
+
+}  // namespace crvn::platform

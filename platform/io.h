@@ -34,5 +34,14 @@ TerminalSize TerminalSizeOf(int fd);
 // True when the terminal itself echoes control characters as ^X (so the shell
 // need not print "^C" after a Ctrl+C).
 bool TerminalEchoesControl(int fd);
+// Throws away what was typed at the terminal on fd and not read yet.
+void DiscardTerminalInput(int fd);
 
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+// Reads one key from a terminal without waiting for Enter and without echo
+// (the terminal's mode is restored afterwards). Returns the byte, -1 at end
+// of input, or -2 when a signal interrupted the wait.
+int ReadTerminalKey(int fd);
 }  // namespace crvn::platform

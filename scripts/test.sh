@@ -12,8 +12,8 @@ cmake --build --preset fuzz
 for target in build-fuzz/tests/fuzz/fuzz_*; do
   [[ -x $target ]] || continue
   echo "fuzzing $(basename "$target")"
-  if ! "$target" -runs=20000 -max_len=1100 -seed=1 </dev/null >/dev/null 2>&1; then
-    "$target" -runs=20000 -max_len=1100 -seed=1 </dev/null 2>&1 | tail -40
+  if ! "$target" -runs=20000 -max_len=2100 -seed=1 -close_fd_mask=3 </dev/null >/dev/null 2>&1; then
+    "$target" -runs=20000 -max_len=2100 -seed=1 -close_fd_mask=3 </dev/null 2>&1 | tail -40
     echo "fuzz target $(basename "$target") failed"
     exit 1
   fi

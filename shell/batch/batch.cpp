@@ -54,6 +54,14 @@ uint8_t CurrentEchoState() {
   return frame ? frame->echo : gInteractiveEcho;
 }
 
+bool ReadNextBatchLine(std::string& line) {
+  BatchFrame* frame = CurrentBatchFrame();
+  if (!frame || frame->closed || frame->nextLine >= frame->lines.size()) return false;
+  line = frame->lines[frame->nextLine++];
+  frame->lineNumber = static_cast<int>(frame->nextLine);
+  return true;
+}
+
 bool HasBatchExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view extension = name.substr(name.size() - 4);
@@ -113,7 +121,7 @@ int RunBatchFile(const std::string& path, std::string_view arguments) {
       ReportError(kMsgCommandLineTooLong);
       continue;
     }
-    result = ExecuteLine(line, kLineFromBatch);
+    result = ExecuteLine(line, kLineFromBatch | kLineEchoState);
     if (gShell.BreakState & kBreakCtrlC) break;
   }
   return result;

@@ -21,6 +21,7 @@ struct BatchFrame {
   uint8_t echo = 1;       // bit 0 on, bit 1 forced on
   bool closed = false;    // closed for reading: execute nothing more
   bool hidePosition = false;
+  std::string savedTitle;  // the shell's title when the file started
 };
 
 // Index of the current frame; -1 when no batch file runs.
@@ -44,6 +45,10 @@ bool BatchErrorMessageHandlerArmed();
 
 // The echo state that a line read from the current source starts with.
 uint8_t CurrentEchoState();
+
+// The next line of the running batch file (counted in its line number);
+// false at its end.
+bool ReadNextBatchLine(std::string& line);
 
 // Runs a batch file to its end with the given arguments; returns the result
 // of its last command.

@@ -299,7 +299,8 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
   size_t read = 0;
   while (read < text.size() && IsBlank(text[read])) ++read;
   size_t write = read;
-  while (read < text.size() && starts.size() < kMaxArguments) {
+  // Element 0 is the name, so at most 254 arguments.
+  while (read < text.size() && starts.size() + 1 < kMaxArguments) {
     starts.push_back(write);
     char quote = '\0';
     while (read < text.size()) {
@@ -334,7 +335,7 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
       ++read;
     }
   }
-  // Anything past 255 elements stays in the text unchanged.
+  // Anything past the last element stays in the text unchanged.
   while (read < text.size()) text[write++] = text[read++];
   text.resize(write);
 

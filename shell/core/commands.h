@@ -41,6 +41,7 @@ struct CommandEntry {
 };
 
 constexpr int kCommandCount = 103;
+// Elements of an argument vector, the command name included (a null follows).
 constexpr int kMaxArguments = 255;
 
 // The row (with its run-time flags), by index.

@@ -40,6 +40,10 @@ class FrontEnd {
   // to print for it.
   virtual std::string_view BreakEcho() = 0;
   virtual void SetTitle(std::string_view title) = 0;
+  // Sounds a tone (a plain terminal can only ring its bell).
+  virtual void Sound(unsigned frequency, unsigned milliseconds) = 0;
+  // Throws away keys typed at the console and not read yet.
+  virtual void DiscardTypeAhead() = 0;
 };
 
 FrontEnd& ActiveFrontEnd();

@@ -66,12 +66,10 @@ class PlainConsole final : public FrontEnd {
   }
 
   int ReadConsoleKey() override {
-    unsigned char c;
     while (true) {
       Pump(false);
-      ssize_t got = platform::ReadSome(0, &c, 1);
-      if (got < 0 && errno == EINTR) continue;
-      return got == 1 ? c : -1;
+      const int key = platform::ReadTerminalKey(0);
+      if (key != -2) return key;
     }
   }
 
@@ -94,12 +92,23 @@ class PlainConsole final : public FrontEnd {
   }
 
   void SetTitle(std::string_view title) override {
-    if (!IsConsole(1)) return;
+    // A dumb terminal would show the sequence as text.
+    const char* term = platform::ProcessEnv("TERM");
+    if (!IsConsole(1) || !term || std::string_view(term) == "dumb") return;
     std::string sequence = "\x1b]0;";
     for (char c : title)
       if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) sequence += c;
     sequence += '\a';
     platform::WriteAll(1, sequence);
+  }
+
+  void Sound(unsigned, unsigned milliseconds) override {
+    // A tone of no length is silence; any other is the terminal's bell.
+    if (milliseconds > 0 && IsConsole(1)) platform::WriteAll(1, "\a");
+  }
+
+  void DiscardTypeAhead() override {
+    if (IsConsole(0)) platform::DiscardTerminalInput(0);
   }
 
  private:

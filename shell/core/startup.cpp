@@ -17,6 +17,8 @@
 #include "shell/core/scan.h"
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
+#include "shell/core/title.h"
+#include "shell/stores/history.h"
 #include "shell/vars/country.h"
 
 namespace crvn {
@@ -138,7 +140,7 @@ void RunInstallFile() {
   if (install.empty()) return;
   std::string line;
   FormatText(line, "%s %s %c %u", install, "2.01", 'A', 119);
-  ExecuteLine(line, 0);
+  ExecuteLine(line, 0);  // without history echo
 }
 
 void CommandLoop() {
@@ -155,7 +157,8 @@ void CommandLoop() {
       std::string line;
       const size_t consumed = ReadLine(kStdIn, line, kLineLimit);
       if (!line.empty()) {
-        ExecuteLine(line, kLineInteractive);
+        AddToHistory(line);
+        ExecuteLine(line, kLineInteractive | kLineEchoState);
         continue;
       }
       // The end of the input (a file, a pipe, or Ctrl+D at a terminal).
@@ -258,12 +261,14 @@ int ShellMain(int argc, char** argv) {
   platform::InstallBreakHandler();
   SetFrontEnd(&PlainFrontEnd());
 
-  // 9: the command tail, without one pair of enclosing quotes.
+  // 9: the command tail without one pair of enclosing quotes.
   gShell.commandTail = StripEnclosingQuotes(JoinCommandTail(argc, argv));
   // 10: the shell's own arguments; the rest is the first command.
   std::string firstCommand = ParseShellArguments(gShell.commandTail);
-  // 11: the INI file.
+  // 11: the INI file, and the title (a transient shell leaves the title of
+  // the terminal it runs in alone).
   LocateIniFile();
+  SetShellTitle(std::nullopt);
   // 12: show the tail and wait, for debugging a shell's start.
   if (gOptions->Debug & 1) {
     PrintErr("%s tail is:  [%s]\nPress any key to continue ...", "Corvane for OS/2",
@@ -290,7 +295,7 @@ int ShellMain(int argc, char** argv) {
     firstCommand.erase(0, start);
     if (!firstCommand.empty()) {
       firstCommand = StripEnclosingQuotes(firstCommand);
-      ExecuteLine(firstCommand, gShell.transient ? 0 : kLineInteractive);
+      ExecuteLine(firstCommand, gShell.transient ? 0 : kLineInteractive | kLineEchoState);
     }
   } catch (const BreakUnwinding&) {
     // A break during start-up: the loop takes over (a transient shell ends).
