@@ -1,7 +1,10 @@
 #include "platform/io.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
+
+#include "platform/process.h"
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +38,21 @@ bool WriteAll(int fd, std::string_view data) {
 
 ssize_t ReadSome(int fd, void* buffer, size_t size) { return read(fd, buffer, size); }
 
+bool WaitReadable(int fd) {
+  struct pollfd waits[2] = {{fd, POLLIN, 0}, {BreakSignalFd(), POLLIN, 0}};
+  const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+  while (true) {
+    if (BreakSignalPending()) return false;
+    const int ready = poll(waits, count, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return true;  // let the read report the error
+    }
+    if (count == 2 && (waits[1].revents & POLLIN)) return false;
+    if (waits[0].revents) return true;
+  }
+}
+
 bool SeekBack(int fd, off_t bytes) { return lseek(fd, -bytes, SEEK_CUR) != -1; }
 
 TerminalSize TerminalSizeOf(int fd) {
@@ -64,8 +82,12 @@ int ReadTerminalKey(int fd) {
     tcsetattr(fd, TCSANOW, &raw);
   }
   unsigned char c = 0;
-  const ssize_t got = read(fd, &c, 1);
-  const int error = errno;
+  ssize_t got = -1;
+  int error = EINTR;
+  if (WaitReadable(fd)) {
+    got = read(fd, &c, 1);
+    error = errno;
+  }
   if (terminal) tcsetattr(fd, TCSANOW, &saved);
   if (got == 1) return c;
   if (got < 0 && error == EINTR) return -2;
@@ -74,4 +96,10 @@ int ReadTerminalKey(int fd) {
 
 void DiscardTerminalInput(int fd) { tcflush(fd, TCIFLUSH); }
 
+}  // namespace crvn::platform
+
+#include <fcntl.h>
+
+namespace crvn::platform {
+int OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 }  // namespace crvn::platform

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -21,6 +22,9 @@ bool WriteAll(int fd, std::string_view data);
 // One read(2); returns the count, 0 at end, -1 on error with errno set
 // (EINTR included, so that a break can be noticed).
 ssize_t ReadSome(int fd, void* buffer, size_t size);
+// Waits until `fd` has input (or its end, or an error) or the break signal
+// arrives. True when `fd` is ready; false when a break is pending.
+bool WaitReadable(int fd);
 // Moves a file's position relative to the current one; false when the handle
 // cannot seek.
 bool SeekBack(int fd, off_t bytes);
@@ -44,4 +48,9 @@ namespace crvn::platform {
 // (the terminal's mode is restored afterwards). Returns the byte, -1 at end
 // of input, or -2 when a signal interrupted the wait.
 int ReadTerminalKey(int fd);
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+// Opens a file for reading (close-on-exec); -1 with errno on failure.
+int OpenForReading(const std::string& path);
 }  // namespace crvn::platform

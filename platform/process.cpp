@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <sys/utsname.h>
@@ -29,28 +31,79 @@ void KernelVersion(int& major, int& minor) {
 
 namespace {
 volatile sig_atomic_t breakSignal = 0;
-void OnInterrupt(int) { breakSignal = 1; }
+// The self-pipe: the handler writes a byte, so a wait that polls it wakes up
+// even when the signal came just before the wait began.
+int breakPipe[2] = {-1, -1};
+void OnInterrupt(int) {
+  const int saved = errno;
+  breakSignal = 1;
+  if (breakPipe[1] >= 0) {
+    const char byte = 3;
+    [[maybe_unused]] ssize_t ignored = write(breakPipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+volatile sig_atomic_t terminateSignal = 0;
+
+void OnTerminate(int signal) {
+  const int saved = errno;
+  terminateSignal = signal;
+  if (breakPipe[1] >= 0) {
+    const char byte = 15;
+    [[maybe_unused]] ssize_t ignored = write(breakPipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
 }  // namespace
 
+int BreakSignalFd() { return breakPipe[0]; }
+
+bool TerminateSignalPending() { return terminateSignal != 0; }
+
 void InstallBreakHandler() {
+  if (breakPipe[0] < 0 && pipe2(breakPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    breakPipe[0] = breakPipe[1] = -1;
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: reads and waits must see EINTR
   sigaction(SIGINT, &action, nullptr);
+  // A closed terminal or a polite kill ends the shell in order (its shared
+  // stores are let go) rather than where it stands.
+  action.sa_handler = OnTerminate;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 bool TakeBreakSignal() {
   if (!breakSignal) return false;
   breakSignal = 0;
+  char drain[64];
+  while (breakPipe[0] >= 0 && read(breakPipe[0], drain, sizeof drain) > 0) {
+  }
   return true;
 }
 
-bool BreakSignalPending() { return breakSignal != 0; }
+bool BreakSignalPending() { return breakSignal != 0 || terminateSignal != 0; }
 
 const char* ProcessEnv(const char* name) { return getenv(name); }
 void UnsetProcessEnv(const char* name) { unsetenv(name); }
 
 void ExitProcess(int code) { _exit(code); }
+
+}  // namespace crvn::platform
+
+extern char** environ;
+
+namespace crvn::platform {
+
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+unsigned UserId() { return static_cast<unsigned>(getuid()); }
 
 }  // namespace crvn::platform

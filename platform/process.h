@@ -16,7 +16,13 @@ void KernelVersion(int& major, int& minor);
 // EINTR); the shell's pump takes the flag and unwinds.
 void InstallBreakHandler();
 bool TakeBreakSignal();
+// A descriptor that becomes readable when the break signal arrives (-1
+// before InstallBreakHandler).
+int BreakSignalFd();
+// Ctrl+C or a termination signal is waiting.
 bool BreakSignalPending();
+// SIGHUP or SIGTERM arrived: the shell should end.
+bool TerminateSignalPending();
 
 // An environment variable of the process, or nullptr.
 const char* ProcessEnv(const char* name);
@@ -24,4 +30,12 @@ void UnsetProcessEnv(const char* name);
 
 [[noreturn]] void ExitProcess(int code);
 
+}  // namespace crvn::platform
+
+#include <vector>
+namespace crvn::platform {
+// The environment the process started with, as name=value texts.
+std::vector<std::string> ProcessEnvironment();
+// The user id (the shared stores of one user carry it in their names).
+unsigned UserId();
 }  // namespace crvn::platform

@@ -255,9 +255,11 @@ Step RunOneCommand(LineRun& run) {
   }
   if (line.empty() || line[0] == ':') return Step::Stop;
 
-  if (IffSkipTest(line.c_str()) || DoSkipTest(line.c_str())) {
-    const int skip = IffSkipTest(line.c_str()) == AbandonLine || DoSkipTest(line.c_str()) == AbandonLine;
-    if (skip) return Step::Stop;
+  // A command inside an IFF branch or DO body being skipped.
+  const int iffSkip = IffSkipTest(line.c_str());
+  const int doSkip = iffSkip ? 0 : DoSkipTest(line.c_str());
+  if (iffSkip || doSkip) {
+    if (iffSkip == AbandonLine || doSkip == AbandonLine) return Step::Stop;
     const std::string separator(1, Separator());
     const long end = FindCommandEnd(line, 0, separator.c_str(), "`\"(");
     if (end < 0) return Step::Stop;

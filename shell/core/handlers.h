@@ -14,6 +14,12 @@ int NotAvailableYet(int argc, char** argv);
 int CmdEcho(int argc, char** argv);   // ECHO, ECHOERR
 int CmdEchoS(int argc, char** argv);  // ECHOS, ECHOSERR
 
+// shell/stores
+int CmdSet(int argc, char** argv);    // SET, ALIAS
+int CmdUnset(int argc, char** argv);  // UNSET, UNALIAS
+int CmdEset(int argc, char** argv);
+int CmdShralias(int argc, char** argv);
+
 // shell/config
 int CmdSetdos(int argc, char** argv);
 int CmdOption(int argc, char** argv);

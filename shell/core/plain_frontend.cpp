@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "shell/core/brk.h"
 #include "shell/core/frontend.h"
+#include "shell/core/shell.h"
 
 namespace crvn {
 
@@ -20,6 +21,7 @@ constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 class PlainConsole final : public FrontEnd {
  public:
   void Pump(bool) override {
+    if (platform::TerminateSignalPending()) TerminateShell();
     if (platform::TakeBreakSignal()) HandleCtrlC();
   }
 
@@ -56,6 +58,7 @@ class PlainConsole final : public FrontEnd {
     char c;
     while (true) {
       Pump(false);
+      if (!platform::WaitReadable(0)) continue;  // a break: the pump unwinds
       ssize_t got = platform::ReadSome(0, &c, 1);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return consumed;

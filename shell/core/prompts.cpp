@@ -16,6 +16,7 @@ int ReadAnswerKey() {
   // Redirected input answers with its next byte.
   while (true) {
     PumpMessages(false);
+    if (!platform::WaitReadable(kStdIn)) continue;
     unsigned char c;
     const ssize_t got = platform::ReadSome(kStdIn, &c, 1);
     if (got < 0 && errno == EINTR) continue;

@@ -21,6 +21,7 @@ size_t ReadFromPipe(int handle, std::string& bytes, size_t limit) {
   char c;
   while (bytes.size() < limit) {
     PumpMessages(false);
+    if (!platform::WaitReadable(handle)) continue;  // a break: the pump unwinds
     const ssize_t got = platform::ReadSome(handle, &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;

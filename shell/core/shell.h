@@ -13,6 +13,9 @@ namespace crvn {
 
 int ShellMain(int argc, char** argv);
 [[noreturn]] void ExitShell();
+// A termination signal (the terminal closed, a kill): let go of the shared
+// stores and end with code 3, without the exit batch file.
+[[noreturn]] void TerminateShell();
 
 // Reads one line from `handle` into `line`; returns the bytes consumed
 // (0 at the end of input).

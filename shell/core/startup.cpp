@@ -19,6 +19,7 @@
 #include "shell/core/state.h"
 #include "shell/core/title.h"
 #include "shell/stores/history.h"
+#include "shell/stores/stores.h"
 #include "shell/vars/country.h"
 
 namespace crvn {
@@ -243,7 +244,13 @@ void ExitShell() {
       // A break in the exit file ends it; the shell still exits.
     }
   }
+  DetachSharedStores();
   platform::ExitProcess(gShell.ErrorLevel & 0xFF);
+}
+
+void TerminateShell() {
+  DetachSharedStores();
+  platform::ExitProcess(3);
 }
 
 int ShellMain(int argc, char** argv) {
@@ -260,6 +267,15 @@ int ShellMain(int argc, char** argv) {
   gShell.sessionId = platform::SessionId();
   platform::InstallBreakHandler();
   SetFrontEnd(&PlainFrontEnd());
+  LoadEnvironment();
+
+  // 8: this shell's number; a shell started from a running shell takes its
+  // options, and then the INI file its parent names for it (not the default).
+  if (NumberShellAndInherit()) {
+    gShell.iniLocated = true;
+    const std::string_view next = gOptions->Text(gOptions->NextINIFile);
+    if (!next.empty()) ReadIniFile(std::string(next));
+  }
 
   // 9: the command tail without one pair of enclosing quotes.
   gShell.commandTail = StripEnclosingQuotes(JoinCommandTail(argc, argv));
@@ -281,6 +297,9 @@ int ShellMain(int argc, char** argv) {
     const int row = LookupCommand("IF", true);
     SetCommandFlags(row, CommandFlags(row) | kWholeLine);
   }
+  // 15: the shared stores; without them the shell cannot run.
+  if (!AttachSharedStores()) platform::ExitProcess(2);
+  PublishConfiguration();
 
   try {
     // 22: the banner.

@@ -1,8 +1,11 @@
 #include "shell/stores/aliases.h"
 
+#include "shell/stores/stores.h"
+
 namespace crvn {
 
-// The alias list is empty until the shared alias store exists.
-std::optional<std::string> FindAlias(std::string_view) { return std::nullopt; }
+std::optional<std::string> FindAlias(std::string_view name) {
+  return LookupVar(name, AliasList());
+}
 
 }  // namespace crvn

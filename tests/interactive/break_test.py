@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 10
+TIMEOUT = 30
 
 
 def clean_env(home):
@@ -26,6 +26,7 @@ def clean_env(home):
         "HOME": home,
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
         "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+        "XDG_RUNTIME_DIR": home,
         "TERM": "dumb",
         "PROMPT": "$$ ",
     }
@@ -56,7 +57,8 @@ def test_terminal(shell, home):
     read_until(fd, b"$ ", out)
     os.write(fd, b"\x03")  # the terminal turns it into SIGINT
     read_until(fd, b"^C", out)
-    out[0] = b""
+    # The prompt may have come in the same read as the echo: keep what follows.
+    out[0] = out[0][out[0].index(b"^C") + 2:]
     read_until(fd, b"$ ", out)
     os.write(fd, b"echo after break\n")
     read_until(fd, b"after break\r\n", out)

@@ -1,0 +1,118 @@
+#pragma once
+// Stores shared by all shells of one user (the alias list, the histories, the
+// shells' configuration blocks): named shared memory segments, each with a
+// process-shared mutex that serialises changes, and the sentinel semaphore
+// that tells the keeper program to end.
+//
+// A store is the POSIX shared memory object "/crvn.<uid>.<name>", mode 0600.
+// It lives while a process is attached to it: the last process to detach
+// removes it, unless the keeper program is attached too. A process that dies
+// without detaching (SIGKILL) neither keeps a store alive nor blocks the
+// others. Nothing here throws: failures come back as nullptr or false with
+// errno set.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The keeper program is started with SpawnDetached.
+#include "platform/process_spawn.h"
+
+namespace crvn::platform {
+
+// The POSIX name of a store of this user: "/crvn.<uid>.<name>".
+std::string SharedObjectName(std::string_view name);
+
+class SharedSegment {
+ public:
+  // Opens the store `name`, creating it with `size` zeroed bytes of user area
+  // when it does not exist; `created` (may be null) tells which. An existing
+  // store keeps the size its creator gave it: see size(). nullptr with errno
+  // on failure: EINVAL for a name with '/' or an empty one, EACCES for an
+  // object of that name that another user owns or others may read,
+  // ETIMEDOUT when a creator that still runs never finished the store or
+  // another process held the mutex for seconds, EUSERS when too many
+  // processes are attached.
+  static std::unique_ptr<SharedSegment> Attach(std::string_view name, size_t size,
+                                               bool* created);
+  // Opens an existing store only; nullptr with errno ENOENT when there is none.
+  static std::unique_ptr<SharedSegment> OpenExisting(std::string_view name);
+  // Whether a store of this user with that name exists.
+  static bool Exists(std::string_view name);
+
+  SharedSegment(const SharedSegment&) = delete;
+  SharedSegment& operator=(const SharedSegment&) = delete;
+  // Detaches (releasing the mutex first if this object holds it); the last
+  // attached process removes the store.
+  ~SharedSegment();
+
+  // The user area and its size in bytes.
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+  // Takes the store's mutex, waiting at most timeoutMs (a negative value waits
+  // without limit). false with errno ETIMEDOUT on a time-out; a caller may go
+  // on without the mutex then, and its Unlock() does nothing. A holder that
+  // died is taken over: Lock() succeeds and OwnerDied() tells the new holder
+  // that a change may have been left half done.
+  bool Lock(int timeoutMs);
+  void Unlock();
+  bool OwnerDied() const { return ownerDied_; }
+
+  struct Header;  // the segment's layout, private to the implementation
+
+ private:
+  SharedSegment(std::string object, Header* header, size_t mapped, int slot);
+  static std::unique_ptr<SharedSegment> Open(std::string_view name, size_t size, bool create,
+                                             bool* created);
+
+  std::string object_;  // the POSIX name
+  Header* header_;
+  size_t mapped_;
+  uint8_t* data_;
+  size_t size_;
+  int slot_;          // this attachment's row in the table of attached processes
+  int attachedPid_;   // a forked copy of this object only unmaps
+  bool holding_ = false;
+  bool ownerDied_ = false;
+};
+
+// The keeper's sentinel: the named semaphore "/crvn.<uid>.<tag>". While it
+// exists a keeper runs; posting it tells the keeper to end.
+inline constexpr std::string_view kSentinelTag = "sentinel";
+
+bool SentinelExists(std::string_view tag = kSentinelTag);
+// Posts the sentinel and removes its name, so that a new keeper may start at
+// once (and a sentinel left by a keeper that was killed is cleared). false
+// with errno ENOENT when there is none.
+bool PostSentinel(std::string_view tag = kSentinelTag);
+// Polls until the sentinel exists (a keeper just started creates it), at most
+// timeoutMs.
+bool WaitForSentinel(int timeoutMs, std::string_view tag = kSentinelTag);
+
+// The keeper's side of the sentinel.
+class KeeperSentinel {
+ public:
+  // Creates the sentinel (O_CREAT|O_EXCL, mode 0600) and from then on takes
+  // SIGTERM as a post. nullptr with errno EEXIST when one exists already,
+  // that is, when a keeper runs.
+  static std::unique_ptr<KeeperSentinel> Create(std::string_view tag = kSentinelTag);
+  KeeperSentinel(const KeeperSentinel&) = delete;
+  KeeperSentinel& operator=(const KeeperSentinel&) = delete;
+  // Closes the semaphore and gives SIGTERM its default action back.
+  ~KeeperSentinel();
+
+  // Blocks until the sentinel is posted or SIGTERM arrives. A poster has
+  // removed the name already; after SIGTERM Wait() removes it itself.
+  void Wait();
+
+ private:
+  KeeperSentinel(std::string object, void* semaphore);
+  std::string object_;
+  void* semaphore_;  // sem_t*
+};
+
+}  // namespace crvn::platform

@@ -1,0 +1,206 @@
+#include "shell/stores/varlist.h"
+
+#include <cstring>
+
+#include "shell/config/options.h"
+#include "shell/core/messages.h"
+
+namespace crvn {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Does the entry's name match `name`? In the alias list one `*` in the entry
+// marks the shortest accepted abbreviation.
+bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
+  size_t e = 0, n = 0;
+  bool abbreviated = false;
+  while (true) {
+    if (aliases && e < entry.size() && entry[e] == '*') {
+      abbreviated = true;
+      ++e;
+      if (n < name.size() && name[n] == '*') ++n;
+      continue;
+    }
+    const bool entryEnds = e >= entry.size() || entry[e] == '=';
+    if (n >= name.size()) return entryEnds || abbreviated;
+    if (entryEnds || Upper(entry[e]) != Upper(name[n])) return false;
+    ++e;
+    ++n;
+  }
+}
+
+// The entry that `name` names: its offset, or npos.
+size_t FindEntry(std::string_view name, const VarList& list) {
+  if (!list.data) return std::string_view::npos;
+  const bool aliases = list.kind == VarListKind::Aliases;
+  size_t offset = 0;
+  while (list.data[offset] != '\0') {
+    const std::string_view entry(list.data + offset);
+    if (NameMatches(entry, name, aliases)) return offset;
+    offset += entry.size() + 1;
+  }
+  return std::string_view::npos;
+}
+
+struct Locked {
+  const VarList& list;
+  explicit Locked(const VarList& l) : list(l) {
+    if (list.lock) list.lock();
+  }
+  ~Locked() {
+    if (list.unlock) list.unlock();
+  }
+};
+
+int OutOfSpace(const VarList& list) {
+  return ReportError(list.kind == VarListKind::Environment ? kMsgOutOfEnvironment
+                                                           : kMsgOutOfAliasSpace);
+}
+
+// Makes room for `needed` bytes in use; false when the reservation is reached.
+bool Commit(VarList& list, size_t needed) {
+  size_t committed = *list.committed;
+  while (needed + kVarListReserve > committed) {
+    if (committed + kVarListGrowth > list.reserved) return false;
+    committed += kVarListGrowth;
+  }
+  if (committed != *list.committed) {
+    std::memset(list.data + *list.committed, 0, committed - *list.committed);
+    *list.committed = static_cast<uint32_t>(committed);
+    if (list.kind == VarListKind::Environment)
+      gOptions->EnvironmentSize = static_cast<uint32_t>(committed);
+    else
+      gOptions->AliasListSize = static_cast<uint32_t>(committed);
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t VarList::Used() const {
+  if (!data) return 0;
+  size_t offset = 0;
+  while (data[offset] != '\0') offset += std::strlen(data + offset) + 1;
+  return offset + 1;
+}
+
+std::optional<std::string_view> FindVar(std::string_view name, const VarList& list) {
+  if (const size_t equals = name.find('='); equals != std::string_view::npos)
+    name = name.substr(0, equals);
+  const size_t offset = FindEntry(name, list);
+  if (offset == std::string_view::npos) return std::nullopt;
+  const std::string_view entry(list.data + offset);
+  return entry.substr(entry.find('=') + 1);
+}
+
+std::string NormaliseAliasDefinition(std::string_view text) {
+  size_t nameEnd = 0;
+  while (nameEnd < text.size() && text[nameEnd] != ' ' && text[nameEnd] != '\t' &&
+         text[nameEnd] != '=')
+    ++nameEnd;
+  size_t value = nameEnd;
+  while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+  if (value < text.size() && text[value] == '=') ++value;
+  while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) ++value;
+  std::string_view body = text.substr(value);
+  // A value in back-quotes is stored as written, without them.
+  if (!body.empty() && body.front() == '`') {
+    body.remove_prefix(1);
+    if (!body.empty() && body.back() == '`') body.remove_suffix(1);
+  }
+  std::string result(text.substr(0, nameEnd));
+  result += '=';
+  result += body;
+  return result;
+}
+
+int SetVar(std::string_view text, VarList& list) {
+  if (!text.empty() && text[0] == '=') return ReportError(kMsgSyntaxError, text);
+  std::string definition;
+  if (list.kind == VarListKind::Aliases) {
+    definition = NormaliseAliasDefinition(text);
+  } else {
+    definition = std::string(text);
+    if (definition.find('=') == std::string::npos) definition += '=';
+  }
+  const size_t equals = definition.find('=');
+  if (equals == 0) return ReportError(kMsgSyntaxError, text);
+  const std::string_view name = std::string_view(definition).substr(0, equals);
+  const std::string_view value = std::string_view(definition).substr(equals + 1);
+
+  Locked locked(list);
+  const size_t used = list.Used();
+  const size_t offset = FindEntry(name, list);
+  if (offset != std::string_view::npos) {
+    const size_t entryLength = std::strlen(list.data + offset) + 1;
+    const size_t valueStart = std::string_view(list.data + offset).find('=') + 1;
+    if (value.empty()) {
+      std::memmove(list.data + offset, list.data + offset + entryLength,
+                   used - offset - entryLength);
+      return 0;
+    }
+    // The stored name (its case and its abbreviation mark) stays.
+    const size_t oldValueLength = entryLength - 1 - valueStart;
+    if (value.size() > oldValueLength && !Commit(list, used + value.size() - oldValueLength))
+      return OutOfSpace(list);
+    char* valueAt = list.data + offset + valueStart;
+    std::memmove(valueAt + value.size(), valueAt + oldValueLength,
+                 used - (offset + valueStart + oldValueLength));
+    std::memcpy(valueAt, value.data(), value.size());
+    return 0;
+  }
+  if (value.empty()) return 0;
+  if (!Commit(list, used + definition.size() + 1)) return OutOfSpace(list);
+  char* end = list.data + used - 1;
+  std::memcpy(end, definition.data(), definition.size());
+  if (list.kind == VarListKind::Environment) {
+    // New environment names are stored in upper case.
+    for (size_t i = 0; i < equals; ++i) end[i] = Upper(end[i]);
+  }
+  end[definition.size()] = '\0';
+  end[definition.size() + 1] = '\0';
+  return 0;
+}
+
+void ForEachEntry(const VarList& list, const std::function<void(std::string_view)>& visit) {
+  if (!list.data) return;
+  std::string copy;
+  const char* data = list.data;
+  if (list.lock) {
+    Locked locked(list);
+    copy.assign(list.data, list.Used());
+    data = copy.data();
+  }
+  size_t offset = 0;
+  while (data[offset] != '\0') {
+    const std::string_view entry(data + offset);
+    visit(entry);
+    offset += entry.size() + 1;
+  }
+}
+
+std::optional<std::string> LookupVar(std::string_view name, const VarList& list) {
+  Locked locked(list);
+  const std::optional<std::string_view> value = FindVar(name, list);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+bool DeleteVar(std::string_view name, VarList& list) {
+  Locked locked(list);
+  const size_t offset = FindEntry(name, list);
+  if (offset == std::string_view::npos) return false;
+  const size_t used = list.Used();
+  const size_t entryLength = std::strlen(list.data + offset) + 1;
+  std::memmove(list.data + offset, list.data + offset + entryLength, used - offset - entryLength);
+  return true;
+}
+
+void ClearVarList(VarList& list) {
+  Locked locked(list);
+  if (list.data) list.data[0] = list.data[1] = '\0';
+}
+
+}  // namespace crvn

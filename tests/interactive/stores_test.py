@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""The shared stores between shell processes: aliases seen at once by every
+shell, many shells changing the list at the same time, the keeper that keeps
+the stores after the last shell, local alias lists, and a child shell that
+takes its parent's options.
+
+Usage: stores_test.py PATH-TO-CRVNOS2
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 60
+WORKERS = 8
+ALIASES_PER_WORKER = 300
+
+
+def environment(home, **extra):
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "LANG": "C.UTF-8",
+        "LC_ALL": "C.UTF-8",
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+        # The stores are shared by the shells of one runtime directory: a
+        # directory of its own keeps this test's stores apart from others'.
+        "XDG_RUNTIME_DIR": os.path.join(home, "run"),
+        "TERM": "dumb",
+        "PROMPT": "",
+    }
+    env.update(extra)
+    return env
+
+
+def start(shell, env, args=(), new_session=False):
+    return subprocess.Popen([shell, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env, start_new_session=new_session)
+
+
+def wait_ready(proc):
+    """Waits until the shell runs its command loop (it has its stores then)."""
+    proc.stdin.write(b"echo ready\n")
+    proc.stdin.flush()
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        line = proc.stdout.readline()
+        if not line:
+            raise AssertionError("the shell ended before it was ready")
+        if b"ready" in line:
+            return
+    raise AssertionError("the shell never got ready")
+
+
+def run(shell, env, script, args=(), new_session=False):
+    proc = start(shell, env, args, new_session)
+    out, err = proc.communicate(script.encode(), timeout=TIMEOUT)
+    return proc.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def aliases_in(output):
+    return dict(line.split("=", 1) for line in output.splitlines()
+                if re.match(r"^[a-z]\w*=", line))
+
+
+def worker_script(worker):
+    lines, expected = [], {}
+    for j in range(ALIASES_PER_WORKER):
+        lines.append(f"alias w{worker}_{j}=value {worker} {j}")
+        expected[f"w{worker}_{j}"] = f"value {worker} {j}"
+    for j in range(0, ALIASES_PER_WORKER, 3):
+        lines.append(f"alias w{worker}_{j}=changed {worker} {j} and longer")
+        expected[f"w{worker}_{j}"] = f"changed {worker} {j} and longer"
+    for j in range(1, ALIASES_PER_WORKER, 2):
+        lines.append(f"unalias w{worker}_{j}")
+        expected.pop(f"w{worker}_{j}")
+    return "\n".join(lines) + "\n", expected
+
+
+def test_concurrent_changes(shell, home):
+    env = environment(home)
+    holder = start(shell, env)  # keeps the store while the workers come and go
+    holder.stdin.write(b"alias held=by the holder\n")
+    wait_ready(holder)
+    expected = {"held": "by the holder"}
+    workers = []
+    for worker in range(WORKERS):
+        script, wanted = worker_script(worker)
+        expected.update(wanted)
+        proc = start(shell, env)
+        proc.stdin.write(script.encode())
+        proc.stdin.close()
+        workers.append(proc)
+    for proc in workers:
+        proc.wait(timeout=TIMEOUT)
+        assert proc.returncode == 0, f"worker exit {proc.returncode}: {proc.stderr.read()!r}"
+    out, err = holder.communicate(b"alias\nexit\n", timeout=TIMEOUT)
+    found = aliases_in(out.decode())
+    missing = {k: v for k, v in expected.items() if found.get(k) != v}
+    extra = {k: v for k, v in found.items() if k not in expected}
+    assert not missing and not extra, f"missing or wrong {list(missing)[:5]}, extra {list(extra)[:5]}"
+
+
+def test_two_shells_share_at_once(shell, home):
+    env = environment(home)
+    first = start(shell, env)
+    wait_ready(first)
+    code, out, err = run(shell, env, "alias seen=from the second\n")
+    assert code == 0, err
+    out, err = first.communicate(b"alias seen\n", timeout=TIMEOUT)
+    assert "from the second" in out.decode(), out
+
+
+def test_store_goes_with_the_last_shell_unless_kept(shell, home):
+    env = environment(home)
+    code, out, err = run(shell, env, "alias gone=soon\n")
+    code, out, err = run(shell, env, "alias\n")
+    assert "No aliases defined" in err, (out, err)
+
+    code, out, err = run(shell, env, "alias kept=by the keeper\nshralias\nshralias\n")
+    assert "SHRALIAS loaded" in out and "SHRALIAS already loaded" in err, (out, err)
+    code, out, err = run(shell, env, "alias kept\nshralias /u\n")
+    assert "by the keeper" in out and "SHRALIAS unloaded" in out, (out, err)
+    time.sleep(0.2)  # the keeper lets go once it is told
+    code, out, err = run(shell, env, "alias\nshralias /u\n")
+    assert "No aliases defined" in err and "SHRALIAS not loaded" in err, (out, err)
+
+
+def test_local_alias_list(shell, home):
+    env = environment(home)
+    holder = start(shell, env)
+    holder.stdin.write(b"alias shared=everywhere\n")
+    wait_ready(holder)
+    code, out, err = run(shell, env, "alias\n", args=["/LA"], new_session=True)
+    assert "No aliases defined" in err, (out, err)
+    code, out, err = run(shell, env, "alias\n")
+    assert "shared=everywhere" in out, (out, err)
+    holder.communicate(b"exit\n", timeout=TIMEOUT)
+
+
+def test_child_takes_parents_options(shell, home):
+    env = environment(home)
+    parent = start(shell, env, ["//EscapeChar=~"])
+    wait_ready(parent)
+    child_env = dict(env, CV2_SHELL="0", PROMPT="[$z]")
+    code, out, err = run(shell, child_env, "setdos\n")
+    assert "ESCAPE=~" in out and "[1]" in out, (out, err)
+    # Without a running shell of that number, a shell is a first shell.
+    orphan_env = dict(env, CV2_SHELL="7", PROMPT="[$z]")
+    code, out, err = run(shell, orphan_env, "setdos\n")
+    assert "ESCAPE=^" in out and "[0]" in out, (out, err)
+    parent.communicate(b"exit\n", timeout=TIMEOUT)
+
+
+def main():
+    shell = os.path.abspath(sys.argv[1])
+    tests = [test_concurrent_changes, test_two_shells_share_at_once,
+             test_store_goes_with_the_last_shell_unless_kept, test_local_alias_list,
+             test_child_takes_parents_options]
+    failed = 0
+    for test in tests:
+        with tempfile.TemporaryDirectory() as home:
+            os.makedirs(os.path.join(home, "run"), mode=0o700)
+            try:
+                test(shell, home)
+                print(f"ok   {test.__name__}")
+            except (AssertionError, subprocess.TimeoutExpired) as e:
+                failed += 1
+                print(f"FAIL {test.__name__}: {e}")
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
