@@ -16,6 +16,8 @@
 #include "shell/core/handlers.h"
 #include "shell/core/messages.h"
 #include "shell/core/output.h"
+#include "shell/core/pager.h"
+#include "shell/core/text.h"
 #include "shell/core/scan.h"
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
@@ -97,17 +99,24 @@ int ReadDefinitionFiles(std::string_view names, VarList& list) {
   return result;
 }
 
-void ListEntries(const VarList& list) {
-  std::string text;
-  ForEachEntry(list, [&](std::string_view entry) {
-    text += entry;
-    text += '\n';
-  });
+// Each entry on a line of its own; with /P the listing pauses after every
+// screenful (long entries count as the screen lines they wrap to).
+void ListEntries(const VarList& list, bool paged) {
+  std::vector<std::string> lines;
+  ForEachEntry(list, [&](std::string_view entry) { lines.emplace_back(entry); });
   if (list.kind == VarListKind::Environment) {
-    if (auto begin = QueryExtLibPath(LibPathPart::Begin)) text += "BeginLIBPATH=" + *begin + '\n';
-    if (auto end = QueryExtLibPath(LibPathPart::End)) text += "EndLIBPATH=" + *end + '\n';
+    if (auto begin = QueryExtLibPath(LibPathPart::Begin)) lines.push_back("BeginLIBPATH=" + *begin);
+    if (auto end = QueryExtLibPath(LibPathPart::End)) lines.push_back("EndLIBPATH=" + *end);
   }
-  PutText(text);
+  if (!paged) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    PutText(text);
+    return;
+  }
+  ScreenPager pager(true);
+  for (const std::string& line : lines)
+    if (!PrintPaged(line)) break;
 }
 
 }  // namespace
@@ -128,7 +137,7 @@ int CmdSet(int, char** argv) {
   }
   if (arguments.empty()) {
     if (aliases && list.Empty()) return ReportError(kMsgNoAliases);
-    ListEntries(list);
+    ListEntries(list, bits & 4);
     return 0;
   }
   const size_t equals = arguments.find('=');

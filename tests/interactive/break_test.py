@@ -68,6 +68,33 @@ def test_terminal(shell, home):
     assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 3, f"status {status}"
 
 
+def test_paged_listing(shell, home):
+    """SET /P pauses after each screenful at a terminal; Escape ends it."""
+    import fcntl, struct, termios
+    env = clean_env(home)
+    env.update({f"VAR{i:02d}": "x" for i in range(20)})
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(shell, [shell], env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 6, 80, 0, 0))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"set /p\n")
+    read_until(fd, b"Press any key when ready...", out)
+    assert b"VAR03" not in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b" ")
+    read_until(fd, b"Press any key when ready...", out)
+    out[0] = b""
+    os.write(fd, b"\x1b")
+    read_until(fd, b"$ ", out)
+    assert b"VAR19" not in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def test_pipe(shell, home):
     proc = subprocess.Popen([shell], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=clean_env(home), cwd=home)
@@ -87,7 +114,8 @@ def test_pipe(shell, home):
 def main():
     shell = os.path.abspath(sys.argv[1])
     failed = 0
-    for test in (test_terminal, test_pipe):
+    tests = (test_terminal, test_paged_listing, test_pipe)
+    for test in tests:
         with tempfile.TemporaryDirectory() as home:
             try:
                 test(shell, home)
@@ -95,7 +123,7 @@ def main():
             except AssertionError as e:
                 failed += 1
                 print(f"FAIL {test.__name__}: {e}")
-    print(f"{2 - failed} passed, {failed} failed")
+    print(f"{len(tests) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 
