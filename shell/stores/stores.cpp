@@ -31,7 +31,9 @@ struct SharedListArea {
   uint32_t unused;
 };
 
-std::vector<char> gEnvironmentBlock;
+// The reservation is allocated but not touched: only the committed part is
+// ever written, so the untouched pages cost nothing at start-up.
+std::unique_ptr<char[]> gEnvironmentBlock;
 uint32_t gEnvironmentCommitted = 0;
 VarList gEnvironment;
 
@@ -76,10 +78,10 @@ VarList& MasterEnvironment() { return gEnvironment; }
 VarList& AliasList() { return gAliases; }
 
 void LoadEnvironment() {
-  gEnvironmentBlock.assign(kEnvironmentReservation, '\0');
+  gEnvironmentBlock.reset(new char[kEnvironmentReservation]);
   gEnvironmentCommitted = kVarListGrowth;
   gEnvironment.kind = VarListKind::Environment;
-  gEnvironment.data = gEnvironmentBlock.data();
+  gEnvironment.data = gEnvironmentBlock.get();
   gEnvironment.committed = &gEnvironmentCommitted;
   gEnvironment.reserved = kEnvironmentReservation;
   // The names a program was given keep their case: on Linux another case is
@@ -95,6 +97,7 @@ void LoadEnvironment() {
   }
   gEnvironment.data[used] = '\0';
   while (used + 1 + kVarListReserve > gEnvironmentCommitted) gEnvironmentCommitted += kVarListGrowth;
+  std::memset(gEnvironment.data + used, 0, gEnvironmentCommitted - used);
   gOptions->EnvironmentSize = gEnvironmentCommitted;
 }
 
