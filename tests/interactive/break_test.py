@@ -12,24 +12,15 @@ import select
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+import harness
 
 TIMEOUT = 30
 
 
 def clean_env(home):
-    return {
-        "PATH": "/usr/bin:/bin",
-        "LANG": "C.UTF-8",
-        "LC_ALL": "C.UTF-8",
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
-        "XDG_RUNTIME_DIR": home,
-        "TERM": "dumb",
-        "PROMPT": "$$ ",
-    }
+    return harness.clean_env(home, PROMPT="$$ ")
 
 
 def read_until(fd, wanted, collected):
@@ -112,19 +103,7 @@ def test_pipe(shell, home):
 
 
 def main():
-    shell = os.path.abspath(sys.argv[1])
-    failed = 0
-    tests = (test_terminal, test_paged_listing, test_pipe)
-    for test in tests:
-        with tempfile.TemporaryDirectory() as home:
-            try:
-                test(shell, home)
-                print(f"ok   {test.__name__}")
-            except AssertionError as e:
-                failed += 1
-                print(f"FAIL {test.__name__}: {e}")
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return harness.run_tests((test_terminal, test_paged_listing, test_pipe))
 
 
 if __name__ == "__main__":

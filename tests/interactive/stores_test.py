@@ -11,8 +11,9 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
+
+import harness
 
 TIMEOUT = 60
 WORKERS = 8
@@ -20,21 +21,7 @@ ALIASES_PER_WORKER = 300
 
 
 def environment(home, **extra):
-    env = {
-        "PATH": "/usr/bin:/bin",
-        "LANG": "C.UTF-8",
-        "LC_ALL": "C.UTF-8",
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
-        # The stores are shared by the shells of one runtime directory: a
-        # directory of its own keeps this test's stores apart from others'.
-        "XDG_RUNTIME_DIR": os.path.join(home, "run"),
-        "TERM": "dumb",
-        "PROMPT": "",
-    }
-    env.update(extra)
-    return env
+    return harness.clean_env(home, PROMPT="", **extra)
 
 
 def start(shell, env, args=(), new_session=False):
@@ -157,22 +144,9 @@ def test_child_takes_parents_options(shell, home):
 
 
 def main():
-    shell = os.path.abspath(sys.argv[1])
-    tests = [test_concurrent_changes, test_two_shells_share_at_once,
-             test_store_goes_with_the_last_shell_unless_kept, test_local_alias_list,
-             test_child_takes_parents_options]
-    failed = 0
-    for test in tests:
-        with tempfile.TemporaryDirectory() as home:
-            os.makedirs(os.path.join(home, "run"), mode=0o700)
-            try:
-                test(shell, home)
-                print(f"ok   {test.__name__}")
-            except (AssertionError, subprocess.TimeoutExpired) as e:
-                failed += 1
-                print(f"FAIL {test.__name__}: {e}")
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return harness.run_tests([test_concurrent_changes, test_two_shells_share_at_once,
+                              test_store_goes_with_the_last_shell_unless_kept,
+                              test_local_alias_list, test_child_takes_parents_options])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,41 @@
+"""What the interactive tests share: the clean environment of a case and the
+loop that runs test functions, each in a fresh home directory."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def clean_env(home, **extra):
+    """A fixed environment with everything of the shell's inside `home`; the
+    runtime directory of its own keeps the case's shared stores apart."""
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "LANG": "C.UTF-8",
+        "LC_ALL": "C.UTF-8",
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "run"),
+        "TERM": "dumb",
+    }
+    env.update(extra)
+    return env
+
+
+def run_tests(tests):
+    """Runs each test(shell, home) and prints the closing count line."""
+    shell = os.path.abspath(sys.argv[1])
+    failed = 0
+    for test in tests:
+        with tempfile.TemporaryDirectory() as home:
+            os.makedirs(os.path.join(home, "run"), mode=0o700)
+            try:
+                test(shell, home)
+                print(f"ok   {test.__name__}")
+            except (AssertionError, subprocess.TimeoutExpired) as e:
+                failed += 1
+                print(f"FAIL {test.__name__}: {e}")
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    return 1 if failed else 0
