@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <langinfo.h>
 #include <sys/time.h>
+#include <time.h>
 
 namespace crvn::platform {
 
@@ -107,6 +108,14 @@ LocaleFacts ReadLocale() {
   }
   freelocale(locale);
   return facts;
+}
+
+void SleepMilliseconds(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec wait;
+  wait.tv_sec = milliseconds / 1000;
+  wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  nanosleep(&wait, nullptr);
 }
 
 }  // namespace crvn::platform

@@ -22,4 +22,8 @@ struct LocaleFacts {
 // Reads the facts of the process's locale (set from the environment once).
 LocaleFacts ReadLocale();
 
+// Sleeps for about that long. A signal (a break) ends the sleep early, so a
+// caller that pumps messages between sleeps answers Ctrl+C at once.
+void SleepMilliseconds(int milliseconds);
+
 }  // namespace crvn::platform

@@ -49,7 +49,10 @@ class FrontEnd {
 FrontEnd& ActiveFrontEnd();
 void SetFrontEnd(FrontEnd* frontEnd);
 
-// The plain front end (always available).
+// The plain front end (always available), which is also the screen
+// buffer's client when it shows the console on a terminal.
 FrontEnd& PlainFrontEnd();
+class ScreenClient;
+ScreenClient& PlainScreenClient();
 
 }  // namespace crvn

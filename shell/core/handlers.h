@@ -24,4 +24,12 @@ int CmdShralias(int argc, char** argv);
 int CmdSetdos(int argc, char** argv);
 int CmdOption(int argc, char** argv);
 
+// shell/console
+int CmdCls(int argc, char** argv);
+int CmdColor(int argc, char** argv);
+int CmdScreen(int argc, char** argv);
+int CmdScrput(int argc, char** argv);    // SCRPUT, VSCRPUT
+int CmdDrawLine(int argc, char** argv);  // DRAWHLINE, DRAWVLINE
+int CmdDrawBox(int argc, char** argv);
+
 }  // namespace crvn

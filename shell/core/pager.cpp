@@ -1,6 +1,9 @@
 #include "shell/core/pager.h"
 
+#include "shell/console/screen.h"
+#include "shell/core/brk.h"
 #include "shell/core/frontend.h"
+#include "shell/core/state.h"
 #include "shell/core/output.h"
 #include "shell/core/text.h"
 
@@ -8,26 +11,32 @@ namespace crvn {
 
 namespace {
 
-constexpr std::string_view kPause = "Press any key when ready...";
+constexpr std::string_view kPause = "Press ESC to quit or another key to continue...";
 int gLines = 0;
 
 // Counts a line; after a screenful (less the line of the question) asks for
-// a key. Escape stops the listing.
+// a key. Escape ends the listing as a break does; any other key clears the
+// screen and the listing goes on.
 bool CountLine() {
   if (!IsConsole(kStdOut)) return true;
   if (++gLines < ConsoleHeight() - 1) return true;
   gLines = 0;
   PutText(kPause);
   const int key = ActiveFrontEnd().ReadConsoleKey();
-  PutText("\r" + std::string(kPause.size(), ' ') + "\r");
-  return key != 27 && key >= 0;
+  if (key == 27 || key < 0) {
+    PutText("\n");
+    gShell.BreakState |= kBreakCtrlC;
+    BreakUnwind();
+  }
+  ScreenClear(true);
+  return true;
 }
 
 }  // namespace
 
 ScreenPager::ScreenPager(bool clearFirst) {
   gLines = 0;
-  if (clearFirst && IsConsole(kStdOut)) PutText("\x1b[2J\x1b[H");
+  if (clearFirst && IsConsole(kStdOut)) ScreenClear(true);
   gPagerCountLine = CountLine;
 }
 

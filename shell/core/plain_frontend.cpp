@@ -1,11 +1,13 @@
 // The plain front end: no screen layer. A standard handle is the console only
 // when it is a terminal; console output carries colours as SGR sequences.
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "platform/io.h"
 #include "platform/process.h"
+#include "shell/console/screen.h"
 #include "shell/core/brk.h"
 #include "shell/core/frontend.h"
 #include "shell/core/shell.h"
@@ -18,8 +20,86 @@ namespace {
 // order (red in bit 0, blue in bit 2).
 constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-class PlainConsole final : public FrontEnd {
+// UTF-8 of one character.
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The SGR sequence of a text attribute (0: the terminal's default colours).
+std::string SgrOf(int attribute) {
+  if (attribute <= 0) return "\x1b[0m";
+  std::string sgr = "\x1b[0;";
+  const int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+  if (foreground & 8) sgr += "1;";
+  if (attribute & 0x80) sgr += "5;";
+  sgr += std::to_string(30 + kSgrColour[foreground & 7]);
+  sgr += ';';
+  sgr += std::to_string(40 + kSgrColour[background]);
+  sgr += 'm';
+  return sgr;
+}
+
+// The plain front end. On a terminal it is also the screen buffer's client:
+// ordinary console output goes to the terminal as it comes (and into the
+// buffer, so that it can be read back), while positioned writes and clears
+// of the screen commands are sent as cursor, colour and erase sequences,
+// screen row 0 being the terminal's top row.
+class PlainConsole final : public FrontEnd, public ScreenClient {
  public:
+  // ScreenClient
+  void RowsChanged(int, int, int) override {}
+  void ViewChanged(int, int) override {}
+  void ScrollRangeChanged(int, int) override {}
+  void CursorChanged(bool, int, int) override {}
+  void Bell() override {}  // the BEL went to the terminal with the text
+  void Flush() override { Pump(false); }
+  void WaitWhilePaused() override { Pump(true); }
+
+  void CellsWritten(int screenRow, int column, int count) override {
+    if (!IsConsole(1)) return;
+    std::string out = "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(column + 1) + 'H';
+    const int width = ScreenWidth();
+    int attribute = -1;
+    int row = screenRow, at = column;
+    while (count > 0) {
+      const int run = std::min(count, width - at);
+      if (run <= 0) break;
+      for (const ScreenCell& cell : ScreenReadCells(row, at, run)) {
+        if (cell.attribute != attribute) {
+          attribute = cell.attribute;
+          out += SgrOf(attribute);
+        }
+        AppendUtf8(out, cell.character < U' ' ? U' ' : cell.character);
+      }
+      count -= run;
+      ++row;
+      at = 0;
+      if (count > 0) out += "\r\n";
+    }
+    if (attribute >= 0) out += "\x1b[0m";
+    platform::WriteAll(1, out);
+  }
+
+  void Cleared(bool keptScrollBack) override {
+    if (!IsConsole(1)) return;
+    platform::WriteAll(1, keptScrollBack ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[0m\x1b[3J\x1b[2J\x1b[H");
+  }
+
+  // FrontEnd
   void Pump(bool) override {
     if (platform::TerminateSignalPending()) TerminateShell();
     if (platform::TakeBreakSignal()) HandleCtrlC();
@@ -34,18 +114,18 @@ class PlainConsole final : public FrontEnd {
   void HandlesChanged() override { known_[0] = known_[1] = known_[2] = 0; }
 
   void WriteConsole(int fd, std::string_view text, int attribute) override {
+    // The buffer keeps what the terminal shows, for reading it back.
+    if (!sized_) {
+      sized_ = true;
+      const platform::TerminalSize size = platform::TerminalSizeOf(fd);
+      if (size.columns > 0 && size.rows > 0) ScreenSetWindowSize(size.columns, size.rows);
+    }
+    ScreenWrite(text, attribute, 0);
     if (attribute <= 0) {
       platform::WriteAll(fd, text);
       return;
     }
-    std::string coloured = "\x1b[";
-    const int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
-    coloured += (foreground & 8) ? "1;" : "22;";
-    if (attribute & 0x80) coloured += "5;";
-    coloured += std::to_string(30 + kSgrColour[foreground & 7]);
-    coloured += ';';
-    coloured += std::to_string(40 + kSgrColour[background]);
-    coloured += 'm';
+    std::string coloured = SgrOf(attribute);
     coloured += text;
     coloured += "\x1b[0m";
     platform::WriteAll(fd, coloured);
@@ -116,6 +196,7 @@ class PlainConsole final : public FrontEnd {
 
  private:
   int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
+  bool sized_ = false;
 };
 
 PlainConsole gPlain;
@@ -124,6 +205,7 @@ FrontEnd* gActive = &gPlain;
 }  // namespace
 
 FrontEnd& PlainFrontEnd() { return gPlain; }
+ScreenClient& PlainScreenClient() { return gPlain; }
 FrontEnd& ActiveFrontEnd() { return *gActive; }
 void SetFrontEnd(FrontEnd* frontEnd) { gActive = frontEnd ? frontEnd : &gPlain; }
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell/batch/batch.h"
+#include "shell/console/screen.h"
 #include "shell/config/inifile.h"
 #include "shell/config/options.h"
 #include "shell/core/brk.h"
@@ -267,6 +268,7 @@ int ShellMain(int argc, char** argv) {
   gShell.sessionId = platform::SessionId();
   platform::InstallBreakHandler();
   SetFrontEnd(&PlainFrontEnd());
+  SetScreenClient(&PlainScreenClient());
   LoadEnvironment();
 
   // 8: this shell's number; a shell started from a running shell takes its

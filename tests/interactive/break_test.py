@@ -72,15 +72,35 @@ def test_paged_listing(shell, home):
     read_until(fd, b"$ ", out)
     out[0] = b""
     os.write(fd, b"set /p\n")
-    read_until(fd, b"Press any key when ready...", out)
+    read_until(fd, b"Press ESC to quit or another key to continue...", out)
     assert b"VAR03" not in out[0], out[0]
     out[0] = b""
     os.write(fd, b" ")
-    read_until(fd, b"Press any key when ready...", out)
+    read_until(fd, b"Press ESC to quit or another key to continue...", out)
     out[0] = b""
     os.write(fd, b"\x1b")
     read_until(fd, b"$ ", out)
     assert b"VAR19" not in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
+def test_screen_commands_at_terminal(shell, home):
+    """At a terminal the screen commands become cursor, colour and erase
+    sequences, screen row 0 being the terminal's top row."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(shell, [shell], clean_env(home))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"scrput 2 3 bri white on blue hello\n")
+    read_until(fd, b"\x1b[0m", out)
+    assert b"\x1b[3;4H\x1b[0;1;37;44mhello\x1b[0m" in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b"cls\n")
+    read_until(fd, b"\x1b[2J\x1b[H", out)
     os.write(fd, b"exit\n")
     os.waitpid(pid, 0)
     os.close(fd)
@@ -103,7 +123,8 @@ def test_pipe(shell, home):
 
 
 def main():
-    return harness.run_tests((test_terminal, test_paged_listing, test_pipe))
+    return harness.run_tests((test_terminal, test_paged_listing, test_screen_commands_at_terminal,
+                              test_pipe))
 
 
 if __name__ == "__main__":

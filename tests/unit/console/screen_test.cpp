@@ -1,0 +1,687 @@
+// The screen buffer as reference tests: calls in, the grid of cells (text and
+// attributes) out, with a per-cell diff on failure; and what the client is
+// told.
+
+#include "shell/console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/config/options.h"
+#include "shell/console/screen_buffer.h"
+
+namespace crvn {
+namespace {
+
+constexpr int kWidth = 10;
+constexpr int kRows = 5;
+constexpr size_t kCells = 4000;
+
+// ---- Helpers ----------------------------------------------------------------
+
+std::string Printable(char32_t c) {
+  char buffer[16];
+  if (c >= 0x20 && c < 0x7F) {
+    std::snprintf(buffer, sizeof buffer, "'%c'", static_cast<char>(c));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  }
+  return buffer;
+}
+
+std::string Hex(int value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02x", value);
+  return buffer;
+}
+
+// One row of an expected grid: its cells' characters, and their attributes
+// as two hex digits a cell separated by blanks ("" when all are 0).
+struct GridRow {
+  GridRow(std::u32string cells, std::string colours = "")
+      : text(std::move(cells)), attributes(std::move(colours)) {}
+  std::u32string text;
+  std::string attributes;
+};
+
+std::vector<int> Attributes(const GridRow& row) {
+  std::vector<int> values;
+  std::istringstream words(row.attributes);
+  std::string word;
+  while (words >> word) values.push_back(std::stoi(word, nullptr, 16));
+  if (values.empty()) values.assign(row.text.size(), 0);
+  return values;
+}
+
+// Store rows from 0 against the grid, cell by cell; the row after the grid
+// must be empty.
+::testing::AssertionResult GridIs(const ScreenBuffer& screen, const std::vector<GridRow>& grid) {
+  std::ostringstream diff;
+  for (size_t r = 0; r <= grid.size(); ++r) {
+    const ScreenRowView row = screen.Row(static_cast<int>(r));
+    const std::u32string text = r < grid.size() ? grid[r].text : U"";
+    const std::vector<int> attributes = r < grid.size() ? Attributes(grid[r]) : std::vector<int>{};
+    if (attributes.size() != text.size()) {
+      diff << "\n  row " << r << ": the expected attributes do not match the text";
+      continue;
+    }
+    if (row.length != static_cast<int>(text.size()))
+      diff << "\n  row " << r << ": " << row.length << " cells, expected " << text.size();
+    for (size_t c = 0; c < std::max(text.size(), static_cast<size_t>(row.length)); ++c) {
+      const bool haveExpected = c < text.size();
+      const bool haveActual = c < static_cast<size_t>(row.length);
+      if (haveExpected && haveActual && row.text[c] == text[c] &&
+          row.attributes[c] == attributes[c])
+        continue;
+      diff << "\n  row " << r << ", column " << c << ": expected "
+           << (haveExpected ? Printable(text[c]) + " " + Hex(attributes[c]) : "nothing") << ", got "
+           << (haveActual ? Printable(row.text[c]) + " " + Hex(row.attributes[c]) : "nothing");
+    }
+  }
+  if (diff.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << diff.str();
+}
+
+std::u32string RowText(const ScreenBuffer& screen, int row) {
+  const ScreenRowView view = screen.Row(row);
+  return std::u32string(view.text ? view.text : U"", static_cast<size_t>(view.length));
+}
+
+std::u32string Ascii(const std::string& text) {
+  return std::u32string(text.begin(), text.end());
+}
+
+// Records every call, one line each.
+class RecordingClient : public ScreenClient {
+ public:
+  void RowsChanged(int firstRow, int lastRow, int firstColumn) override {
+    Log("rows " + std::to_string(firstRow) + "-" + std::to_string(lastRow) + " from " +
+        std::to_string(firstColumn));
+  }
+  void ViewChanged(int topRow, int leftColumn) override {
+    Log("view " + std::to_string(topRow) + "," + std::to_string(leftColumn));
+  }
+  void ScrollRangeChanged(int topRow, int cursorRow) override {
+    Log("range " + std::to_string(topRow) + "," + std::to_string(cursorRow));
+  }
+  void CursorChanged(bool shown, int row, int column) override {
+    Log(std::string(shown ? "cursor " : "hidden ") + std::to_string(row) + "," +
+        std::to_string(column));
+  }
+  void CellsWritten(int screenRow, int column, int count) override {
+    Log("cells " + std::to_string(screenRow) + "," + std::to_string(column) + " x" +
+        std::to_string(count));
+  }
+  void Cleared(bool keptScrollBack) override { Log(keptScrollBack ? "cleared" : "cleared all"); }
+  void Bell() override { Log("bell"); }
+  void Flush() override { Log("flush"); }
+  void WaitWhilePaused() override {
+    Log(std::string("wait") + (screen && screen->UpdatesDeferred() ? " deferred" : ""));
+    if (screen) screen->SetPaused(false);  // the key that ends the pause
+  }
+
+  std::vector<std::string> events;
+  ScreenBuffer* screen = nullptr;
+
+ private:
+  void Log(std::string event) { events.push_back(std::move(event)); }
+};
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitOptions(*gOptions);
+    gOptions->ANSI = 0;
+    gOptions->StdColors = 0x17;
+    SetCodePage(kCodePageUtf8);
+    Fresh();
+  }
+  // A new buffer: no ANSI colour, no partial character left from a case.
+  void Fresh() {
+    screen = std::make_unique<ScreenBuffer>();
+    ASSERT_TRUE(screen->Resize(kCells, kWidth));
+    screen->SetWindowSize(kWidth, kRows);
+    screen->SetClient(&client);
+    client.screen = screen.get();
+    client.events.clear();
+  }
+  void TearDown() override {
+    InitOptions(*gOptions);
+    SetCodePage(kCodePageUtf8);
+  }
+
+  void CursorIs(int row, int column, const char* fault) {
+    int actualRow = -1, actualColumn = -1;
+    screen->GetXY(actualRow, actualColumn);
+    EXPECT_EQ(actualRow, row) << fault << ": cursor row";
+    EXPECT_EQ(actualColumn, column) << fault << ": cursor column";
+  }
+
+  std::unique_ptr<ScreenBuffer> screen;
+  RecordingClient client;
+};
+
+// ---- The write path ------------------------------------------------------------
+
+struct Output {
+  std::string text;
+  int attribute = -1;
+  int flags = 0;
+};
+
+struct WriteCase {
+  const char* fault;
+  std::vector<Output> writes;
+  std::vector<GridRow> grid;
+  int cursorRow, cursorColumn;  // screen row and column afterwards
+  uint8_t ansi = 0;
+  uint32_t tabStops = 8;
+};
+
+class ScreenWriteTest : public ScreenTest {
+ protected:
+  void Run(const std::vector<WriteCase>& cases) {
+    for (const WriteCase& c : cases) {
+      Fresh();
+      gOptions->ANSI = c.ansi;
+      gOptions->TabStops = c.tabStops;
+      for (const Output& out : c.writes) screen->Write(out.text, out.attribute, out.flags);
+      EXPECT_TRUE(GridIs(*screen, c.grid)) << c.fault;
+      CursorIs(c.cursorRow, c.cursorColumn, c.fault);
+    }
+  }
+};
+
+TEST_F(ScreenWriteTest, ControlCharactersTabsAndWrapping) {
+  Run({
+      {"CR did not return to the line start", {{"AB\rC"}}, {{U"CB"}}, 0, 1},
+      {"CR LF not one line break", {{"A\r\nB"}}, {{U"A"}, {U"B"}}, 1, 1},
+      {"CR at the end of one write and LF at the start of the next",
+       {{"A\r"}, {"\nB"}},
+       {{U"A"}, {U"B"}},
+       1,
+       1},
+      {"tab not to the next multiple of TabStops", {{"abc\tX"}}, {{U"abc     X"}}, 0, 9},
+      {"tab rounded up instead of AND with TabStops - 1",
+       {{"abcd\tX"}},
+       {{U"abcd   X"}},
+       0,
+       8,
+       0,
+       3},
+      {"tab blanks not wrapped at the line end",
+       {{"abcdefghi\tX"}},
+       {{U"abcdefghi "}, {U"      X"}},
+       1,
+       7},
+      {"width + 1 characters not wrapped", {{"0123456789A"}}, {{U"0123456789"}, {U"A"}}, 1, 1},
+      {"exactly the width left the cursor on the full line",
+       {{"0123456789"}},
+       {{U"0123456789"}},
+       1,
+       0},
+      {"backspace erased, or crossed the line start",
+       {{"AB\bC"}, {"\n\bD"}},
+       {{U"AC"}, {U"D"}},
+       1,
+       1},
+      {"NUL stored as a line end", {{std::string("A\0B", 3)}}, {{U"A B"}}, 0, 3},
+      {"masking missed the tab blanks", {{"ab\tc", -1, kScreenMask}}, {{U"*********"}}, 0, 9},
+      {"BEL not stored", {{"A\aB"}}, {{U"A\aB"}}, 0, 3},
+      {"negative attribute overwrote the cells' colours",
+       {{"AB", 0x1E}, {"\rC", -1}},
+       {{U"CB", "1e 1e"}},
+       0,
+       1},
+  });
+}
+
+TEST_F(ScreenWriteTest, AnsiSequences) {
+  // StdColors is white on blue (0x17).
+  const uint8_t on = 1;
+  Run({
+      {"SGR colour not on the StdColors background", {{"\x1b[31mX"}}, {{U"X", "14"}}, 0, 1, on},
+      {"bold kept the colour instead of restarting from StdColors",
+       {{"\x1b[31mX\x1b[1mY"}},
+       {{U"XY", "14 1f"}},
+       0,
+       2,
+       on},
+      {"reset left a colour", {{"\x1b[31mX\x1b[0mY"}}, {{U"XY", "14 00"}}, 0, 2, on},
+      {"background or blink bits wrong", {{"\x1b[41;33;5mZ"}}, {{U"Z", "c6"}}, 0, 1, on},
+      {"sequence split between writes lost", {{"\x1b[3"}, {"1mX"}}, {{U"X", "14"}}, 0, 1, on},
+      {"caller's attribute lost to the ANSI colour",
+       {{"\x1b[31m"}, {"A", 0x20}, {"B"}},
+       {{U"AB", "20 14"}},
+       0,
+       2,
+       on},
+      {"unknown final letter swallowed the sequence", {{"\x1b[99X"}}, {{U"\x1b[99X"}}, 0, 5, on},
+      {"ESC without [ swallowed the next character", {{"\x1bQ"}}, {{U"\x1bQ"}}, 0, 2, on},
+      {"over-long sequence swallowed",
+       {{"\x1b[1234567890123456m"}},
+       {{U"\x1b[12345678"}, {U"90123456m"}},
+       1,
+       9,
+       on},
+      {"ANSI off interpreted escapes", {{"\x1b[31mX"}}, {{U"\x1b[31mX"}}, 0, 6},
+      {"raw flag interpreted escapes", {{"\x1b[31mX", -1, kScreenRaw}}, {{U"\x1b[31mX"}}, 0, 6, on},
+      {"ESC[2;5H not at screen row 1, column 4",
+       {{"\x1b[2;5HZ"}},
+       {{U""}, {U"    Z     "}},
+       1,
+       5,
+       on},
+      {"ESC[H not home", {{"abc\r\ndef\x1b[HX"}}, {{U"Xbc"}, {U"def"}}, 0, 1, on},
+      {"ESC[nH with one number not clamped to column 0", {{"\x1b[2HX"}}, {{U""}, {U"X"}}, 1, 1, on},
+      {"moves beyond the screen not clamped",
+       {{"abc\x1b[9A\x1b[5DX\x1b[20CZ"}},
+       {{U"Xbc      Z"}},
+       1,
+       0,
+       on},
+      {"moving down and right did not make the cells",
+       {{"ab\x1b[B\x1b[CX"}},
+       {{U"ab"}, {U"   X      "}},
+       1,
+       4,
+       on},
+      {"writing past a line end after moving up merged the lines",
+       {{"AB\r\nCD\x1b[HWXYZ"}},
+       {{U"WXYZ"}, {U"CD"}},
+       0,
+       4,
+       on},
+      {"erase to the end of the line left characters, moved the cursor or used the wrong "
+       "colour",
+       {{"ABCDEFGH\x1b[32m\x1b[5D\x1b[Kx"}},
+       {{U"ABCx      ", "00 00 00 12 12 12 12 12 12 12"}},
+       0,
+       4,
+       on},
+      {"restored position wrong", {{"ab\x1b[s\r\ncd\x1b[uX"}}, {{U"abX"}, {U"cd"}}, 0, 3, on},
+      {"ESC[J did not keep the scroll-back", {{"ab\r\ncd\x1b[Jx"}}, {{U"ab"}, {U"x"}}, 0, 1, on},
+  });
+}
+
+TEST_F(ScreenWriteTest, TextDecoding) {
+  const struct {
+    const char* fault;
+    int codePage;
+    std::vector<std::string> writes;
+    std::u32string row;
+  } cases[] = {
+      {"character split between writes not joined", kCodePageUtf8, {"a\xc3", "\xa9z"}, U"a\u00e9z"},
+      {"four-byte character split three ways",
+       kCodePageUtf8,
+       {"\xf0\x9f", "\x98", "\x80"},
+       U"\U0001F600"},
+      {"invalid byte not replaced", kCodePageUtf8, {"a\xffz"}, U"a\uFFFDz"},
+      {"broken sequence swallowed the next character", kCodePageUtf8, {"\xe2\x94z"}, U"\uFFFDz"},
+      {"overlong form accepted", kCodePageUtf8, {"\xc0\xaf"}, U"\uFFFD\uFFFD"},
+      {"surrogate accepted", kCodePageUtf8, {"\xed\xa0\x80"}, U"\uFFFD\uFFFD\uFFFD"},
+      {"code page 437 box bytes not mapped",
+       kCodePage437,
+       {"\xc9\xcd\xbb\xb3"},
+       U"\u2554\u2550\u2557\u2502"},
+      {"code page 850 read as 437", kCodePage850, {"\x9b\xd5"}, U"\u00f8\u0131"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    ASSERT_TRUE(SetCodePage(c.codePage));
+    for (const std::string& text : c.writes) screen->Write(text, -1, 0);
+    EXPECT_TRUE(GridIs(*screen, {{c.row}})) << c.fault;
+  }
+}
+
+TEST(ScreenCodePages, TablesRoundTripAndUnknownPages) {
+  for (int page : {kCodePage437, kCodePage850}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t character = CodePageToUnicode(page, static_cast<uint8_t>(byte));
+      EXPECT_EQ(UnicodeToCodePage(page, character), byte)
+          << "code page " << page << " byte " << byte << ": duplicate or missing entry";
+    }
+  }
+  EXPECT_EQ(UnicodeToCodePage(kCodePage437, U'\u00f8'), -1) << "a character 437 lacks";
+  EXPECT_EQ(UnicodeToCodePage(kCodePageUtf8, U'\u2502'), -1) << "no single byte in UTF-8";
+  const int before = CurrentCodePage();
+  EXPECT_FALSE(SetCodePage(1252)) << "an unsupported page accepted";
+  EXPECT_EQ(CurrentCodePage(), before);
+}
+
+// ---- Discarding old lines ----------------------------------------------------------
+
+TEST_F(ScreenTest, FullStoreDiscardsAnEighthOfOldLinesAtOnce) {
+  constexpr size_t kStore = 16000;
+  ASSERT_TRUE(screen->Resize(kStore, kWidth));
+  // Lines "L0000", "L0001"...: six cells each with their ends.
+  auto line = [](int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "L%04d", n);
+    return std::string(text);
+  };
+  int written = 0;
+  for (; written < 5000 && screen->CursorRow() == written; ++written)
+    screen->Write(line(written) + "\r\n", -1, 0);
+  ASSERT_LT(written, 5000) << "nothing was discarded";
+
+  // The cursor row fell by the lines discarded, all at once.
+  const std::u32string first = RowText(*screen, 0);
+  ASSERT_EQ(first.size(), 5u);
+  const int discarded = std::stoi(std::string(first.begin() + 1, first.end()));
+  EXPECT_EQ(screen->CursorRow(), written - discarded);
+  EXPECT_EQ(RowText(*screen, screen->CursorRow() - 1), Ascii(line(written - 1)));
+  EXPECT_NEAR(discarded * 6, static_cast<int>(kStore / 8), 16)
+      << "not about an eighth of the store in whole lines";
+  EXPECT_NE(std::find(client.events.begin(), client.events.end(),
+                      "range " + std::to_string(screen->TopRow()) + "," +
+                          std::to_string(screen->CursorRow())),
+            client.events.end())
+      << "the scroll range not told the lower rows";
+
+  // One write larger than the whole store goes through; its end is kept.
+  std::string flood;
+  for (int n = 0; n < 4000; ++n) flood += line(n) + "\r\n";
+  screen->Write(flood, -1, 0);
+  EXPECT_EQ(RowText(*screen, screen->CursorRow() - 1), U"L3999");
+  EXPECT_EQ(RowText(*screen, screen->CursorRow() - 2), U"L3998");
+  EXPECT_LT(screen->Used(), kStore);
+}
+
+// ---- Positioned writes, read-back and fills ---------------------------------------------
+
+TEST_F(ScreenTest, PositionedWrites) {
+  const struct {
+    const char* fault;
+    std::function<void(ScreenBuffer&)> action;
+    std::vector<GridRow> grid;
+    int cursorRow, cursorColumn;
+    std::vector<std::string> cells;  // CellsWritten calls
+  } cases[] = {
+      {"short line not lengthened before the write",
+       [](ScreenBuffer& s) { s.WriteAt(0, 5, U"xy", 2, 0x1F); },
+       {{U"AB   xy   ", "00 00 00 00 00 1f 1f 00 00 00"}, {U"C"}},
+       0,
+       7,
+       {"cells 0,5 x2"}},
+      {"write ran over the next line's end",
+       [](ScreenBuffer& s) { s.WriteAt(0, 8, U"wxyz", 4, -1); },
+       {{U"AB      wx"}, {U"yz        "}},
+       1,
+       2,
+       {"cells 0,8 x4"}},
+      {"negative count wrote text or missed the attributes",
+       [](ScreenBuffer& s) { s.WriteAt(1, 0, {}, -3, 0x4E); },
+       {{U"AB"}, {U"C         ", "4e 4e 4e 00 00 00 00 00 00 00"}},
+       1,
+       3,
+       {"cells 1,0 x3"}},
+      {"tab in positioned text not expanded",
+       [](ScreenBuffer& s) { s.WriteAt(0, 0, U"a\tb", 3, -1); },
+       {{U"a       b "}, {U"C"}},
+       0,
+       9,
+       {"cells 0,0 x9"}},
+      {"write to the last column did not wrap the position",
+       [](ScreenBuffer& s) { s.WriteAt(0, 9, U"z", 1, -1); },
+       {{U"AB       z"}, {U"C"}},
+       1,
+       0,
+       {"cells 0,9 x1"}},
+      {"move inside a short line lengthened it",
+       [](ScreenBuffer& s) { s.GotoXY(0, 1); },
+       {{U"AB"}, {U"C"}},
+       0,
+       1,
+       {"cells 0,1 x0"}},
+      {"move past a line's end did not make the cell",
+       [](ScreenBuffer& s) { s.GotoXY(1, 5); },
+       {{U"AB"}, {U"C         "}},
+       1,
+       5,
+       {"cells 1,5 x0"}},
+      {"move outside the screen not clamped",
+       [](ScreenBuffer& s) { s.GotoXY(-3, 20); },
+       {{U"AB        "}, {U"C"}},
+       0,
+       9,
+       {"cells 0,9 x0"}},
+      {"fill not stopped at the last visible row, or wrong width",
+       [](ScreenBuffer& s) { s.FillRegion(3, 2, 9, 4, 0x20); },
+       {{U"AB"},
+        {U"C"},
+        {U""},
+        {U"          ", "00 00 20 20 20 00 00 00 00 00"},
+        {U"          ", "00 00 20 20 20 00 00 00 00 00"}},
+       4,
+       5,
+       {"cells 3,2 x3", "cells 4,2 x3"}},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    screen->Write("AB\r\nC\r\n", -1, 0);
+    client.events.clear();
+    c.action(*screen);
+    EXPECT_TRUE(GridIs(*screen, c.grid)) << c.fault;
+    CursorIs(c.cursorRow, c.cursorColumn, c.fault);
+    std::vector<std::string> cells;
+    for (const std::string& event : client.events) {
+      if (event.rfind("cells", 0) == 0) cells.push_back(event);
+    }
+    EXPECT_EQ(cells, c.cells) << c.fault;
+  }
+}
+
+TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
+  const struct {
+    const char* fault;
+    uint32_t stdColors;
+    uint32_t systemText, systemWindow;
+    uint8_t blank;    // attribute of a blank past the line's end
+    uint8_t inverse;  // the selection's attribute
+  } cases[] = {
+      {"StdColors not used for the default colours", 0x17, 0x000000, 0xFFFFFF, 0x17, 0x71},
+      {"system colours not found in the palette", 0, 0x000000, 0xFFFFFF, 0xF0, 0x0F},
+      {"colours outside the palette not read as 0", 0, 0x123456, 0x654321, 0x00, 0x70},
+  };
+  for (const auto& c : cases) {
+    InitOptions(*gOptions);
+    gOptions->StdColors = c.stdColors;
+    ScreenBuffer screen;
+    ASSERT_TRUE(screen.Resize(kCells, kWidth));
+    screen.SetSystemColors(c.systemText, c.systemWindow);
+    screen.Write("AB", 0x1E, 0);
+
+    const std::vector<ScreenCell> cells = screen.ReadCells(0, 1, 3);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].character, U'B') << c.fault;
+    EXPECT_EQ(cells[0].attribute, 0x1E) << c.fault;
+    for (int k : {1, 2}) {
+      EXPECT_EQ(cells[k].character, U' ') << c.fault;
+      EXPECT_EQ(cells[k].attribute, c.blank) << c.fault;
+    }
+    const std::vector<ScreenCell> beyond = screen.ReadCells(3, 7, 1);
+    EXPECT_EQ(beyond[0].attribute, c.blank) << c.fault << ": a row past the last line";
+    EXPECT_EQ(screen.InverseAttribute(), c.inverse) << c.fault;
+  }
+  InitOptions(*gOptions);
+}
+
+// ---- Clearing, the view and resizing --------------------------------------------------------
+
+TEST_F(ScreenTest, ClearWithAndWithoutScrollBack) {
+  screen->Write("a\r\nb\r\nc", -1, 0);
+  client.events.clear();
+  screen->Clear(true);
+  CursorIs(0, 0, "clear with scroll-back");
+  EXPECT_EQ(screen->TopRow(), 2);
+  EXPECT_TRUE(GridIs(*screen, {{U"a"}, {U"b"}}))
+      << "the current line not cleared, or lines above lost";
+  EXPECT_EQ(client.events.front(), "cleared");
+  screen->ScrollView(ScrollAxis::Vertical, ScrollAction::LineBack, 0);
+  EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'b') << "scroll-back not reachable";
+
+  screen->Write("d", -1, 0);
+  client.events.clear();
+  screen->Clear(false);
+  EXPECT_TRUE(GridIs(*screen, {})) << "the scroll-back kept";
+  EXPECT_EQ(screen->TopRow(), 0);
+  EXPECT_EQ(screen->CursorRow(), 0);
+  EXPECT_EQ(client.events.front(), "cleared all");
+}
+
+TEST_F(ScreenTest, ViewFollowsTheCursorInScrollLinesJumps) {
+  const struct {
+    const char* fault;
+    int visibleRows;
+    uint32_t scrollLines;
+    int lineFeeds;
+    int top;
+  } cases[] = {
+      {"view moved while the cursor was in it", 5, 2, 4, 0},
+      {"view did not follow the cursor", 5, 1, 5, 1},
+      {"jump ignored ScrollLines", 10, 3, 10, 3},
+      {"jump not capped at half the window", 5, 16, 5, 2},
+      {"several rows at once not caught up", 5, 2, 12, 9},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    screen->SetWindowSize(kWidth, c.visibleRows);
+    gOptions->ScrollLines = c.scrollLines;
+    std::string lines;  // one write: the view catches up in one jump
+    for (int n = 0; n < c.lineFeeds; ++n) lines += std::to_string(n) + "\n";
+    screen->Write(lines, -1, 0);
+    EXPECT_EQ(screen->TopRow(), c.top) << c.fault;
+    EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'0' + c.top % 10)
+        << c.fault << ": top line and top row disagree";
+  }
+}
+
+TEST_F(ScreenTest, ScrollingTheView) {
+  ASSERT_TRUE(screen->Resize(kCells, 2 * kWidth));  // wider than the window
+  for (int n = 0; n < 20; ++n)
+    screen->Write(std::string(1, static_cast<char>('a' + n)) + "\n", -1, 0);
+  ASSERT_EQ(screen->TopRow(), 16);
+  const struct {
+    const char* fault;
+    ScrollAxis axis;
+    ScrollAction action;
+    int position;
+    int expected;
+  } steps[] = {
+      {"page back not the window's rows", ScrollAxis::Vertical, ScrollAction::PageBack, 0, 12},
+      {"line back", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 11},
+      {"position not clamped to the cursor row", ScrollAxis::Vertical, ScrollAction::Position, 100,
+       20},
+      {"position not clamped to 0", ScrollAxis::Vertical, ScrollAction::Position, -5, 0},
+      {"line back went above the first row", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 0},
+      {"sideways page not half the visible columns", ScrollAxis::Horizontal,
+       ScrollAction::PageForward, 0, 5},
+      {"sideways position not clamped to width - visible columns", ScrollAxis::Horizontal,
+       ScrollAction::Position, 50, 10},
+  };
+  for (const auto& step : steps) {
+    screen->ScrollView(step.axis, step.action, step.position);
+    const bool vertical = step.axis == ScrollAxis::Vertical;
+    EXPECT_EQ(vertical ? screen->TopRow() : screen->LeftColumn(), step.expected) << step.fault;
+    if (vertical && screen->TopRow() < 20) {
+      EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'a' + screen->TopRow())
+          << step.fault << ": top line and top row disagree";
+    }
+  }
+  client.events.clear();
+  screen->ScrollView(ScrollAxis::Vertical, ScrollAction::LineBack, 0);
+  EXPECT_TRUE(client.events.empty()) << "a scroll that changed nothing was reported";
+}
+
+TEST_F(ScreenTest, ResizeKeepsContents) {
+  auto line = [](int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", n);
+    return std::string(text);
+  };
+  ASSERT_TRUE(screen->Resize(16000, kWidth));
+  for (int n = 0; n < 1000; ++n) screen->Write(line(n) + "\n", 0x1E, 0);
+  ASSERT_EQ(screen->CursorRow(), 1000);
+
+  ASSERT_TRUE(screen->Resize(20000, kWidth));
+  EXPECT_EQ(screen->CursorRow(), 1000) << "growing lost lines";
+  EXPECT_EQ(RowText(*screen, 500), U"500");
+  EXPECT_EQ(screen->Row(500).attributes[0], 0x1E);
+
+  // Shrinking below the cells in use: the oldest lines go, the newest stay.
+  ASSERT_TRUE(screen->Resize(2500, kWidth));
+  EXPECT_EQ(screen->Cells(), 2500u) << "the store did not shrink";
+  const int kept = screen->CursorRow();
+  ASSERT_GT(kept, 0);
+  ASSERT_LT(kept, 1000);
+  for (int row : {0, kept / 2, kept - 1})
+    EXPECT_EQ(RowText(*screen, row), Ascii(line(1000 - kept + row))) << "row " << row;
+  screen->Write("new", -1, 0);
+  EXPECT_EQ(RowText(*screen, kept), U"new") << "writing after the shrink";
+}
+
+// ---- What the client is told -------------------------------------------------------------------
+
+TEST_F(ScreenTest, ClientIsToldEveryChange) {
+  const struct {
+    const char* fault;
+    std::function<void(ScreenBuffer&)> action;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"a write on one row not repainted from its first column",
+       [](ScreenBuffer& s) { s.Write("CD", -1, 0); },
+       {"rows 0-0 from 2", "cursor 0,4", "flush"}},
+      {"a wrapped write not repainted from column 0, or the range not told",
+       [](ScreenBuffer& s) { s.Write("0123456789", -1, 0); },
+       {"range 0,1", "rows 0-1 from 0", "cursor 1,2", "flush"}},
+      {"line feed did not hide the cursor while writing",
+       [](ScreenBuffer& s) { s.Write("\r\nE", -1, 0); },
+       {"hidden 0,2", "range 0,1", "rows 1-1 from 0", "cursor 1,1", "flush"}},
+      {"BEL not sounded",
+       [](ScreenBuffer& s) { s.Write("\a", -1, 0); },
+       {"bell", "rows 0-0 from 2", "cursor 0,3", "flush"}},
+      {"a positioned write not told as cells",
+       [](ScreenBuffer& s) { s.WriteAt(0, 1, U"xy", 2, 0x1F); },
+       {"cells 0,1 x2", "rows 0-0 from 1", "cursor 0,3", "flush"}},
+      {"deferred updates flushed or moved the cursor",
+       [](ScreenBuffer& s) {
+         s.DeferUpdates(true);
+         s.Write("z", -1, 0);
+       },
+       {"rows 0-0 from 2"}},
+      {"lifting the deferral did not flush",
+       [](ScreenBuffer& s) {
+         s.DeferUpdates(true);
+         s.Write("z", -1, 0);
+         s.DeferUpdates(false);
+       },
+       {"rows 0-0 from 2", "cursor 0,3", "flush"}},
+      {"writer did not wait while paused, or stayed deferred during the wait",
+       [](ScreenBuffer& s) {
+         s.DeferUpdates(true);
+         s.SetPaused(true);
+         s.Write("z", -1, 0);
+       },
+       {"wait", "rows 0-0 from 2"}},
+      {"view scroll not told",
+       [](ScreenBuffer& s) { s.Write("\n\n\n\n\n", -1, 0); },
+       {"hidden 0,2", "view 2,0", "range 2,5", "cursor 5,0", "flush"}},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    screen->Write("AB", -1, 0);
+    client.events.clear();
+    c.action(*screen);
+    EXPECT_EQ(client.events, c.events) << c.fault;
+  }
+}
+
+}  // namespace
+}  // namespace crvn
