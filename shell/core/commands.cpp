@@ -54,7 +54,7 @@ constexpr CommandEntry kCommands[] = {
     {"CASE", Later, F("O")},
     {"CD", Later, F("VRELK")},
     {"CDD", Later, F("VRELK")},
-    {"CHCP", Later, F("VRESL")},
+    {"CHCP", CmdChcp, F("VRESL")},
     {"CHDIR", Later, F("VRELK")},
     {"CLS", CmdCls, F("VRE")},
     {"COLOR", CmdColor, F("VRE")},

@@ -20,6 +20,9 @@ int CmdUnset(int argc, char** argv);  // UNSET, UNALIAS
 int CmdEset(int argc, char** argv);
 int CmdShralias(int argc, char** argv);
 
+// shell/console (CHCP)
+int CmdChcp(int argc, char** argv);
+
 // shell/config
 int CmdSetdos(int argc, char** argv);
 int CmdOption(int argc, char** argv);
