@@ -11,6 +11,7 @@
 // there first, so lines are never merged.
 
 #include "shell/console/screen_buffer.h"
+#include "shell/editor/keys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -821,6 +822,8 @@ void ScreenBuffer::Clear(bool keepScrollBack) {
   if (!EnsureStore()) return;
   BeginChange();
   ClearStore(keepScrollBack);
+  // A clear of everything drops the keys typed ahead too.
+  if (!keepScrollBack) ClearKeyBuffer();
   ReportChange(false);
 }
 

@@ -1,0 +1,119 @@
+// Keystrokes to key-buffer entries and KeyCodes.
+
+#include <gtest/gtest.h>
+
+#include "shell/config/options.h"
+#include "shell/editor/keys.h"
+
+namespace crvn {
+namespace {
+
+WindowKeystroke Char(char32_t c, bool ctrl = false) {
+  WindowKeystroke k;
+  k.character = c;
+  k.ctrl = ctrl;
+  return k;
+}
+
+WindowKeystroke Key(VirtualKey key, bool shift = false, bool ctrl = false, bool alt = false) {
+  WindowKeystroke k;
+  k.key = key;
+  k.shift = shift;
+  k.ctrl = ctrl;
+  k.alt = alt;
+  return k;
+}
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitOptions(*gOptions);
+    ClearKeyBuffer();
+  }
+  void TearDown() override { ClearKeyBuffer(); }
+  // The KeyCode a keystroke gives, or -1 when it stores nothing.
+  int CodeOf(const WindowKeystroke& k) {
+    EXPECT_EQ(KeyFromWindow(k), 0);
+    if (!KeyAvailable()) return -1;
+    const int code = static_cast<int>(GetKey(1));
+    EXPECT_FALSE(KeyAvailable());
+    return code;
+  }
+};
+
+TEST_F(KeysTest, KeystrokesBecomeKeyCodes) {
+  struct Case {
+    const char* fault;
+    WindowKeystroke keystroke;
+    int code;
+  } cases[] = {
+      {"a character must be stored as itself", Char(U'a'), 'a'},
+      {"Enter must read as 10", Char(U'\r'), 10},
+      {"Ctrl+letter must give its control code", Char(U'a', true), 1},
+      {"Esc must give 27", Key(VirtualKey::Esc), 27},
+      {"F1 must be 256 + 0x3B", Key(VirtualKey::F1), 315},
+      {"Shift+F1 uses the Shift column", Key(VirtualKey::F1, true), 256 + 0x54},
+      {"Ctrl+F10 uses the Ctrl column", Key(VirtualKey::F10, false, true), 256 + 0x67},
+      {"Alt+F12 uses the Alt column", Key(VirtualKey::F12, false, false, true), 256 + 0x8C},
+      {"F11 must be 389", Key(VirtualKey::F11), 389},
+      {"Ctrl+Left must be 371", Key(VirtualKey::Left, false, true), 371},
+      {"Shift+Ctrl+Left has a code of its own", Key(VirtualKey::Left, true, true), 256 + 0xCC},
+      {"Ctrl+PgUp must be 388", Key(VirtualKey::PageUp, false, true), 388},
+      {"Alt with an empty Alt column is ignored", Key(VirtualKey::Home, false, false, true), -1},
+      {"Shift+Up has no code and no hardware scan: nothing is stored", Key(VirtualKey::Up, true), -1},
+      {"Back-Tab must be scan 0x0F", Key(VirtualKey::BackTab), 271},
+      {"Ctrl+Tab must be scan 0x94", Key(VirtualKey::Tab, false, true), 404},
+      {"Ctrl+Enter without a character must give 10", Key(VirtualKey::Enter, false, true), 10},
+      {"a modifier alone must be ignored", Key(VirtualKey::Shift), -1},
+      {"a dead key must be ignored", [] { auto k = Char(U'^'); k.deadKey = true; return k; }(), -1},
+      {"a non-ASCII character keeps its 16-bit value in the raw entry", Char(U'\u00e9'), 0xe9},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.keystroke), c.code) << c.fault;
+}
+
+TEST_F(KeysTest, CtrlCAndBreakAreNotStored) {
+  EXPECT_EQ(KeyFromWindow(Char(U'c', true)), 3);
+  EXPECT_EQ(KeyFromWindow(Char(U'\x03')), 3);
+  EXPECT_EQ(KeyFromWindow(Key(VirtualKey::Break)), 3);
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(KeysTest, PauseHoldsOutputAndTheNextKeyOnlyEndsIt) {
+  KeyFromWindow(Char(U's', true));  // Ctrl+S
+  EXPECT_TRUE(OutputPaused());
+  KeyFromWindow(Char(U'x'));
+  EXPECT_FALSE(OutputPaused());
+  EXPECT_FALSE(KeyAvailable());
+  KeyFromWindow(Key(VirtualKey::Pause));
+  EXPECT_TRUE(OutputPaused());
+  KeyFromWindow(Key(VirtualKey::Pause));
+  EXPECT_FALSE(OutputPaused());
+  // A full-screen program in the window gets Ctrl+S as a key.
+  SetTextProgramRunning(true);
+  EXPECT_EQ(CodeOf(Char(U's', true)), 19);
+  SetTextProgramRunning(false);
+}
+
+TEST_F(KeysTest, RingHolds255EntriesAndRepeatsCount) {
+  WindowKeystroke k = Char(U'z');
+  k.repeat = 3;
+  KeyFromWindow(k);
+  EXPECT_EQ(GetKey(-1), static_cast<uint32_t>('z'));  // a peek leaves it
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetKey(0), static_cast<uint32_t>('z'));
+  EXPECT_FALSE(KeyAvailable());
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(PutKey('a'), 0);
+  EXPECT_EQ(PutKey('b'), 2);  // full: dropped
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(GetKey(0), static_cast<uint32_t>('a'));
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(KeysTest, ReadKeySwapsScrollKeysWhenAsked) {
+  gOptions->SwapScrollKeys = 1;
+  PutKey(0x48 << 8);  // Up
+  EXPECT_EQ(ReadKey(kReadFromBuffer | kReadSwapScroll), 397);
+  PutKey(0x48 << 8);
+  EXPECT_EQ(ReadKey(kReadFromBuffer), 328);
+}
+
+}  // namespace
+}  // namespace crvn
