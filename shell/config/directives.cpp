@@ -150,6 +150,7 @@ constexpr OptionDirective kDirectives[] = {
     {"LocalDirHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalDirHistory)},
     {"LocalHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalHistory)},
     {"NextINIFile", Text, kAnyTime, kNoDefault, kNoLimits, FIELD(NextINIFile)},
+    {"Window", Choice, kAnyTime, 0, Words(kAutoYesNo), FIELD(Window)},
 
     // Key directives: the ActionCode a key given to the directive acts as.
     KeyRow("AddFile", 0x0544),
@@ -214,7 +215,7 @@ constexpr OptionDirective kDirectives[] = {
 
 #undef FIELD
 
-static_assert(std::size(kDirectives) == 136, "the directive table has 136 rows");
+static_assert(std::size(kDirectives) == 137, "the directive table has 137 rows");
 
 // Each row's target must have the width its kind writes: a mismatch would
 // store a number into the wrong bytes of the record.

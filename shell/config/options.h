@@ -104,6 +104,7 @@ struct ShellOptions {
   OptionString HelpBook = -1;
   OptionString SwapFilePath = -1;
   uint32_t ScreenRows = 0;
+  uint8_t Window = 0;  // 0 Auto, 1 Yes, 2 No: whether the shell opens its window
   uint32_t RecordVersion = kRecordVersion;
   uint32_t RecordMagic = kRecordMagic;
 

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/process.h"
 #include "shell/batch/batch.h"
 #include "shell/console/screen.h"
@@ -19,6 +20,7 @@
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
 #include "shell/core/title.h"
+#include "shell/core/window_loader.h"
 #include "shell/stores/history.h"
 #include "shell/stores/stores.h"
 #include "shell/vars/country.h"
@@ -135,6 +137,33 @@ std::string ParseShellArguments(const std::string& tail) {
     ReportErrorBox(platform::kErrorInvalidParameter, argument);
     position = end;
   }
+}
+
+// The Window setting: 0 Auto, 1 Yes, 2 No.
+enum : uint8_t { kWindowAuto = 0, kWindowYes = 1, kWindowNo = 2 };
+
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = platform::ProcessEnv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+void OpenWindowIfWanted(int* argc, char** argv) {
+  const uint8_t setting = gOptions->Window;
+  if (setting == kWindowNo) return;
+  if (setting == kWindowAuto &&
+      (gShell.transient || !platform::IsTerminal(0) || !DisplayNamed()))
+    return;
+  const WindowFrontEnd window = LoadWindowFrontEnd(argc, argv);
+  if (!window.frontEnd) {
+    // Asked for explicitly: say why the shell stays without a window.
+    if (setting == kWindowYes) PrintErr("%s\n", window.failure);
+    return;
+  }
+  SetFrontEnd(window.frontEnd);
+  SetScreenClient(window.screenClient);
 }
 
 void RunInstallFile() {
@@ -283,6 +312,8 @@ int ShellMain(int argc, char** argv) {
   gShell.commandTail = StripEnclosingQuotes(JoinCommandTail(argc, argv));
   // 10: the shell's own arguments; the rest is the first command.
   std::string firstCommand = ParseShellArguments(gShell.commandTail);
+  // The window, when the shell is interactive at a desktop (or is told to).
+  OpenWindowIfWanted(&argc, argv);
   // 11: the INI file, and the title (a transient shell leaves the title of
   // the terminal it runs in alone).
   LocateIniFile();

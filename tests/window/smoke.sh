@@ -1,0 +1,30 @@
+#!/bin/sh
+# Opens the shell's real window under a virtual X server, keeps it for two
+# seconds, takes a screenshot when ImageMagick's import is there, and passes
+# when the shell was still running. Exit 77: skipped (no xvfb-run).
+# Usage: smoke.sh path/to/crvnos2 output-folder
+shell=$1
+out=$2
+command -v xvfb-run >/dev/null 2>&1 || exit 77
+mkdir -p "$out"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+# Inside the X server: start the shell, wait, look, and report.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" \
+xvfb-run -a sh -c '
+  shell=$1; out=$2
+  "$shell" //Window=Yes </dev/null >"$out/smoke.stdout" 2>"$out/smoke.stderr" &
+  pid=$!
+  sleep 2
+  if command -v import >/dev/null 2>&1; then
+    import -window root "$out/smoke.png" 2>/dev/null || true
+  fi
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    exit 0
+  fi
+  echo "the shell ended early:" >&2
+  cat "$out/smoke.stderr" >&2
+  exit 1
+' smoke "$shell" "$out"
