@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
@@ -26,6 +27,7 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/pty.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/core/brk.h"
 #include "shell/core/shell.h"
@@ -292,6 +294,7 @@ class TextArea final : public QWidget {
     const int columns = std::max(1, (width() - 2) / cellWidth_);
     const int rows = std::max(1, height() / cellHeight_);
     ScreenSetWindowSize(columns, rows);
+    console_.ConsoleResized(columns, rows);
     update();
   }
 
@@ -427,6 +430,30 @@ WindowConsole::WindowConsole() : frame_(std::make_unique<ConsoleFrame>(*this)) {
 
 WindowConsole::~WindowConsole() = default;
 
+bool WindowConsole::AttachConsolePty() {
+  if (!platform::OpenConsolePty(pty_, ScreenWidth(), ScreenLastVisibleRow() + 1)) return false;
+  HandlesChanged();
+  // Programs' output arrives on the master; the pump hands it to the screen.
+  ptyNotifier_ = std::make_unique<QSocketNotifier>(pty_.master, QSocketNotifier::Read);
+  QObject::connect(ptyNotifier_.get(), &QSocketNotifier::activated, [this] {
+    char buffer[16384];
+    while (true) {
+      const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
+      if (got < 0) {
+        ptyNotifier_->setEnabled(false);
+        return;
+      }
+      if (got == 0) return;
+      ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, 0);
+    }
+  });
+  return true;
+}
+
+void WindowConsole::ConsoleResized(int columns, int rows) {
+  platform::ResizeConsolePty(pty_, columns, rows);
+}
+
 QWidget* WindowConsole::Frame() const { return frame_.get(); }
 QWidget* WindowConsole::TextArea() const { return frame_->Text(); }
 
@@ -466,6 +493,8 @@ void WindowConsole::Pump(bool wait) {
 }
 
 bool WindowConsole::IsConsole(int fd) {
+  // With the pseudo-terminal, the console is its slave, whatever the handle.
+  if (pty_.master >= 0) return platform::IsConsolePtyHandle(pty_, fd);
   if (fd < 0 || fd > 2) return false;
   if (known_[fd] == 0) {
     struct stat st;
@@ -558,7 +587,10 @@ WindowConsole* CreateWindowConsole(int* argc, char** argv) {
 }  // namespace crvn::window
 
 crvn::FrontEnd* CrvnCreateWindowFrontEnd(int* argc, char** argv) {
-  return crvn::window::CreateWindowConsole(argc, argv);
+  crvn::window::WindowConsole* console = crvn::window::CreateWindowConsole(argc, argv);
+  // The shell's own window console: its handles become the pseudo-terminal.
+  if (console) console->AttachConsolePty();
+  return console;
 }
 
 crvn::ScreenClient* CrvnWindowScreenClient(crvn::FrontEnd* frontEnd) {

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pty.h"
 #include "shell/console/screen.h"
 #include "shell/core/frontend.h"
 
 class QApplication;
+class QSocketNotifier;
 class QWidget;
 
 namespace crvn::window {
@@ -61,6 +63,13 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   QWidget* Frame() const;
   QWidget* TextArea() const;
 
+  // Makes a pseudo-terminal the shell's standard handles: "the console" is
+  // then its slave, and what programs write to it is shown in the window.
+  // false when no pseudo-terminal can be had (the handles stay as they were).
+  bool AttachConsolePty();
+  // The text area's size in cells changed.
+  void ConsoleResized(int columns, int rows);
+
  private:
   std::unique_ptr<ConsoleFrame> frame_;
   // Identity of the standard handles the shell started with: a handle is
@@ -71,6 +80,8 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   };
   Identity original_[3];
   int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
+  platform::ConsolePty pty_;
+  std::unique_ptr<QSocketNotifier> ptyNotifier_;
   bool breakPending_ = false;
   bool closePending_ = false;
   long long lastPumpMs_ = 0;

@@ -313,10 +313,11 @@ int ShellMain(int argc, char** argv) {
   // 10: the shell's own arguments; the rest is the first command.
   std::string firstCommand = ParseShellArguments(gShell.commandTail);
   // The window, when the shell is interactive at a desktop (or is told to).
-  OpenWindowIfWanted(&argc, argv);
-  // 11: the INI file, and the title (a transient shell leaves the title of
-  // the terminal it runs in alone).
+  // 11: the INI file, then the window (the INI file may choose the front
+  // end), and the title (a transient shell leaves the title of the terminal
+  // it runs in alone).
   LocateIniFile();
+  OpenWindowIfWanted(&argc, argv);
   SetShellTitle(std::nullopt);
   // 12: show the tail and wait, for debugging a shell's start.
   if (gOptions->Debug & 1) {

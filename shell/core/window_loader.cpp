@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/pty.h"
 #include "shell/editor/keys.h"
 
 namespace crvn {
@@ -19,8 +20,11 @@ using ClientFunction = ScreenClient* (*)(FrontEnd*);
 // Functions only the window calls: referring to them here keeps them in the
 // executable, whose symbols the module resolves against.
 extern void* const gKeptForTheWindow[];
-void* const gKeptForTheWindow[] = {reinterpret_cast<void*>(&KeyFromWindow),
-                                   reinterpret_cast<void*>(&ClearKeyBuffer)};
+void* const gKeptForTheWindow[] = {
+    reinterpret_cast<void*>(&KeyFromWindow),          reinterpret_cast<void*>(&ClearKeyBuffer),
+    reinterpret_cast<void*>(&platform::OpenConsolePty), reinterpret_cast<void*>(&platform::IsConsolePtyHandle),
+    reinterpret_cast<void*>(&platform::ResizeConsolePty), reinterpret_cast<void*>(&platform::ReadConsolePty),
+    reinterpret_cast<void*>(&platform::WriteConsolePty)};
 
 WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
   WindowFrontEnd result;
