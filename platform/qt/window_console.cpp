@@ -28,6 +28,7 @@
 
 #include "platform/process.h"
 #include "platform/pty.h"
+#include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/core/brk.h"
 #include "shell/core/shell.h"
@@ -579,7 +580,21 @@ WindowConsole* CreateWindowConsole(int* argc, char** argv) {
   }
   auto* console = new WindowConsole();
   console->Frame()->setWindowTitle(QStringLiteral("Corvane"));
-  console->Frame()->show();
+  // WindowState: 1 maximised, 2 minimised, 3 the place and size of the
+  // WindowX, WindowY, WindowWidth and WindowHeight options.
+  QWidget* frame = console->Frame();
+  switch (gOptions->WindowState) {
+    case 1: frame->showMaximized(); break;
+    case 2: frame->showMinimized(); break;
+    case 3:
+      if (gOptions->WindowWidth > 0 && gOptions->WindowHeight > 0)
+        frame->setGeometry(static_cast<int>(gOptions->WindowX), static_cast<int>(gOptions->WindowY),
+                           static_cast<int>(gOptions->WindowWidth),
+                           static_cast<int>(gOptions->WindowHeight));
+      frame->show();
+      break;
+    default: frame->show(); break;
+  }
   console->TextArea()->setFocus();
   return console;
 }
