@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,12 +14,62 @@
 
 namespace crvn::platform {
 
-LocalTime Now() {
+namespace {
+
+int64_t MonotonicCentiseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 100 + now.tv_nsec / 10000000;
+}
+
+int64_t RealCentiseconds() {
   struct timeval tv;
   gettimeofday(&tv, nullptr);
-  struct tm parts;
-  time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &parts);
+  return static_cast<int64_t>(tv.tv_sec) * 100 + tv.tv_usec / 10000;
+}
+
+// The test clock counts centiseconds in a zone-free calendar (UTC
+// arithmetic), so no time zone or daylight saving change can move it.
+struct TestClock {
+  bool active = false;
+  bool stopped = false;
+  int64_t base = 0;       // the reading at `started`
+  int64_t started = 0;    // monotonic centiseconds when `base` was set
+};
+
+int64_t CalendarCentiseconds(int year, int month, int day, int hour, int minute, int second,
+                             int hundredths) {
+  struct tm parts = {};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  return static_cast<int64_t>(timegm(&parts)) * 100 + hundredths;
+}
+
+TestClock& TheTestClock() {
+  static TestClock clock = [] {
+    TestClock c;
+    const char* value = getenv("CRVN_TEST_CLOCK");
+    if (!value) return c;
+    c.active = true;  // even a malformed value keeps the machine's clock untouched
+    c.started = MonotonicCentiseconds();
+    int year, month, day, hour, minute, second, hundredths = 0, used = 0;
+    if (sscanf(value, "%d-%d-%d %d:%d:%d.%d%n", &year, &month, &day, &hour, &minute, &second,
+               &hundredths, &used) == 7) {
+      c.base = CalendarCentiseconds(year, month, day, hour, minute, second, hundredths);
+      c.stopped = strstr(value + used, "stopped") != nullptr;
+    } else {
+      c.base = RealCentiseconds();
+    }
+    return c;
+  }();
+  return clock;
+}
+
+LocalTime FromParts(const struct tm& parts, int hundredths) {
   LocalTime t;
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
@@ -24,9 +77,67 @@ LocalTime Now() {
   t.hour = parts.tm_hour;
   t.minute = parts.tm_min;
   t.second = parts.tm_sec;
-  t.hundredths = static_cast<int>(tv.tv_usec / 10000);
+  t.hundredths = hundredths;
   t.weekday = parts.tm_wday;
   return t;
+}
+
+bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool IsValidTime(const LocalTime& t) {
+  static const int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.year < 1980 || t.year > 2099 || t.month < 1 || t.month > 12 || t.day < 1) return false;
+  const int length = kLengths[t.month - 1] + (t.month == 2 && IsLeap(t.year) ? 1 : 0);
+  return t.day <= length && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+         t.second >= 0 && t.second < 60 && t.hundredths >= 0 && t.hundredths < 100;
+}
+
+}  // namespace
+
+bool UsingTestClock() { return TheTestClock().active; }
+
+LocalTime Now() {
+  TestClock& test = TheTestClock();
+  if (test.active) {
+    int64_t reading = test.base;
+    if (!test.stopped) reading += MonotonicCentiseconds() - test.started;
+    const time_t seconds = static_cast<time_t>(reading / 100);
+    struct tm parts;
+    gmtime_r(&seconds, &parts);
+    return FromParts(parts, static_cast<int>(reading % 100));
+  }
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  struct tm parts;
+  time_t seconds = tv.tv_sec;
+  localtime_r(&seconds, &parts);
+  return FromParts(parts, static_cast<int>(tv.tv_usec / 10000));
+}
+
+int SetSystemClock(const LocalTime& t) {
+  if (!IsValidTime(t)) return EINVAL;
+  TestClock& test = TheTestClock();
+  if (test.active) {
+    test.base = CalendarCentiseconds(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                                     t.hundredths);
+    test.started = MonotonicCentiseconds();
+    return 0;
+  }
+  struct tm parts = {};
+  parts.tm_year = t.year - 1900;
+  parts.tm_mon = t.month - 1;
+  parts.tm_mday = t.day;
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second;
+  parts.tm_isdst = -1;
+  const time_t seconds = mktime(&parts);
+  if (seconds == static_cast<time_t>(-1)) return EINVAL;
+  struct timespec when;
+  when.tv_sec = seconds;
+  when.tv_nsec = static_cast<long>(t.hundredths) * 10000000L;
+  if (clock_settime(CLOCK_REALTIME, &when) != 0) return errno;
+  return 0;
 }
 
 namespace {
@@ -82,8 +193,29 @@ bool IsPlainLocale(const char* name) {
   return strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0 || strncmp(name, "C.", 2) == 0;
 }
 
+namespace {
+
+// The international dialling prefix of the locale's country (LC_TELEPHONE),
+// or 1 when the locale does not say.
+int CountryCodeOfLocale() {
+#if defined(LC_TELEPHONE_MASK) && defined(__GLIBC__)
+  if (IsPlainLocale(LocaleNameFor("LC_TELEPHONE"))) return 1;
+  locale_t locale = newlocale(LC_TELEPHONE_MASK, "", static_cast<locale_t>(0));
+  if (!locale) return 1;
+  const char* prefix = nl_langinfo_l(_NL_TELEPHONE_INT_PREFIX, locale);
+  const int code = prefix ? atoi(prefix) : 0;
+  freelocale(locale);
+  return code > 0 ? code : 1;
+#else
+  return 1;
+#endif
+}
+
+}  // namespace
+
 LocaleFacts ReadLocale() {
   LocaleFacts facts;
+  facts.countryCode = CountryCodeOfLocale();
   // The C locales (the usual one of scripts and tests) are known without
   // loading locale files, which would cost most of the shell's start-up.
   if (IsPlainLocale(LocaleNameFor("LC_NUMERIC")) && IsPlainLocale(LocaleNameFor("LC_TIME")))

@@ -18,6 +18,7 @@ std::string ExecutablePath() {
 }
 
 int ProcessId() { return static_cast<int>(getpid()); }
+int ParentProcessId() { return static_cast<int>(getppid()); }
 int SessionId() { return static_cast<int>(getsid(0)); }
 
 void KernelVersion(int& major, int& minor) {

@@ -8,6 +8,7 @@ namespace crvn::platform {
 // Full path of the running executable (/proc/self/exe).
 std::string ExecutablePath();
 int ProcessId();
+int ParentProcessId();
 int SessionId();
 // The kernel's release numbers (uname).
 void KernelVersion(int& major, int& minor);

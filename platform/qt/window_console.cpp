@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -553,6 +554,15 @@ void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text
 
 int WindowConsole::ConsoleColumns() { return TheScreen().VisibleColumns(); }
 int WindowConsole::ConsoleRows() { return TheScreen().LastVisibleRow() + 1; }
+
+void WindowConsole::DisplayPixels(int& width, int& height) {
+  width = height = 0;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize size = screen->size();
+    width = size.width();
+    height = size.height();
+  }
+}
 
 std::string_view WindowConsole::BreakEcho() { return "^C\r\n"; }
 

@@ -55,6 +55,8 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   void SetTitle(std::string_view title) override;
   void Sound(unsigned frequency, unsigned milliseconds) override;
   void DiscardTypeAhead() override;
+  bool WindowFrontEndActive() override { return true; }
+  void DisplayPixels(int& width, int& height) override;
 
   // Recorded by the window's event handlers, acted on by Pump.
   void RequestBreak() { breakPending_ = true; }

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "shell/config/options.h"
 #include "shell/core/brk.h"
+#include "shell/core/commands.h"
 #include "shell/core/execute.h"
 #include "shell/core/format.h"
 #include "shell/core/messages.h"
@@ -47,6 +48,28 @@ bool BatchErrorMessageHandlerArmed() { return false; }
 void UnwindToBatchErrorHandler() {
   gShell.BreakState |= kBreakErrorHandler;
   BreakUnwind();
+}
+
+std::optional<std::string> BatchArgument(int index) {
+  const BatchFrame* frame = CurrentBatchFrame();
+  if (!frame || index < 0) return std::nullopt;
+  if (index == 0) return frame->name;
+  bool found = false;
+  std::string argument = GetArgument(frame->arguments, index - 1, kArgSwitchNotSeparate, &found);
+  if (!found) return std::nullopt;
+  return argument;
+}
+
+int BatchArgumentCount() {
+  const BatchFrame* frame = CurrentBatchFrame();
+  if (!frame) return 0;
+  int count = 1;
+  bool found = true;
+  while (true) {
+    GetArgument(frame->arguments, count - 1, kArgSwitchNotSeparate, &found);
+    if (!found) return count;
+    ++count;
+  }
 }
 
 uint8_t CurrentEchoState() {

@@ -4,6 +4,7 @@
 // its ON ERROR handlers). The frames hold what each running batch file needs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ constexpr int kMaxBatchFrames = 10;
 struct BatchFrame {
   std::string name;       // full path of the batch file
   std::string arguments;  // its command tail
+  int shiftCount = 0;     // SHIFT: how far parameter numbers are moved on
   std::vector<std::string> lines;
   size_t nextLine = 0;    // index of the next line to read
   int lineNumber = 0;     // the line being executed (1-based)
@@ -42,6 +44,14 @@ std::string BatchPositionPrefix();
 bool BatchErrorHandlerArmed();
 bool BatchErrorMessageHandlerArmed();
 [[noreturn]] void UnwindToBatchErrorHandler();
+
+// Element `index` of the current frame's parameter list, which is the batch
+// file's name followed by the arguments of its command tail (split as
+// commands split their arguments). The shift count is not applied. Nothing
+// when no batch file runs or the list is shorter.
+std::optional<std::string> BatchArgument(int index);
+// The length of that list (0 when no batch file runs).
+int BatchArgumentCount();
 
 // The echo state that a line read from the current source starts with.
 uint8_t CurrentEchoState();

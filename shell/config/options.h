@@ -126,6 +126,7 @@ enum ExpansionBit : uint8_t {
   kNoAliases = 0x01,
   kNoNestedAliases = 0x02,
   kNoVariables = 0x04,
+  kNoNestedVariables = 0x08,
   kNoCompound = 0x10,
   kNoRedirection = 0x20,
   kNoQuoting = 0x40,

@@ -44,6 +44,10 @@ class FrontEnd {
   virtual void Sound(unsigned frequency, unsigned milliseconds) = 0;
   // Throws away keys typed at the console and not read yet.
   virtual void DiscardTypeAhead() = 0;
+  // True for the window front end (a desktop window shows the console).
+  virtual bool WindowFrontEndActive() { return false; }
+  // The desktop's size in pixels; 0 by 0 when no display is in use.
+  virtual void DisplayPixels(int& width, int& height) { width = height = 0; }
 };
 
 FrontEnd& ActiveFrontEnd();

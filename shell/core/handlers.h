@@ -27,6 +27,11 @@ int CmdChcp(int argc, char** argv);
 int CmdSetdos(int argc, char** argv);
 int CmdOption(int argc, char** argv);
 
+// shell/vars
+int CmdDate(int argc, char** argv);
+int CmdTime(int argc, char** argv);
+int CmdTimer(int argc, char** argv);
+
 // shell/console
 int CmdCls(int argc, char** argv);
 int CmdColor(int argc, char** argv);

@@ -167,6 +167,7 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
 
   int ConsoleColumns() override { return platform::TerminalSizeOf(IsConsole(1) ? 1 : 0).columns; }
   int ConsoleRows() override { return platform::TerminalSizeOf(IsConsole(1) ? 1 : 0).rows; }
+  bool WindowFrontEndActive() override { return false; }
 
   std::string_view BreakEcho() override {
     // A terminal that echoes control characters has shown "^C" already.

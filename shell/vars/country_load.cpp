@@ -28,6 +28,7 @@ void LoadCountrySettings() {
   gCountry.timeSeparator = gLocale.timeSeparator;
   gCountry.dateOrder = gLocale.dateOrder;
   gCountry.twelveHour = gLocale.twelveHour;
+  gCountry.countryCode = gLocale.countryCode;
 
   if (gOptions->AmPm == 1) gCountry.twelveHour = true;
   if (gOptions->AmPm == 2) gCountry.twelveHour = false;

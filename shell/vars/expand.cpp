@@ -1,9 +1,260 @@
 #include "shell/vars/expand.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/batch/batch.h"
+#include "shell/config/options.h"
+#include "shell/core/execute.h"
+#include "shell/core/messages.h"
+#include "shell/core/scan.h"
+#include "shell/stores/environment.h"
+#include "shell/vars/functions.h"
+#include "shell/vars/internal_vars.h"
+
 namespace crvn {
 
-// Variable references are left as they stand until the expansion engine
-// (environment, batch parameters, internal variables, functions) exists.
-int ExpandVariables(std::string&, int) { return 0; }
+namespace {
+
+constexpr size_t kNameLimit = 80;          // characters of a name used for the lookup
+constexpr size_t kFunctionNameLimit = 10;
+constexpr size_t kWorkBuffer = 1023;       // bracket text, a single value: below this
+constexpr size_t kJoinedLimit = 1022;      // %n$: the joined parameters stay below this
+constexpr size_t kCommandLineLimit = 2047;  // the grown line stays below these
+constexpr size_t kFragmentLimit = 1023;
+constexpr int kRepeatLimit = 16;           // the same % position found again in a row
+constexpr int kFunctionNestingLimit = 10;
+
+// Counts function arguments that needed expanding; a runaway chain of them
+// is a "Variable loop". Reset for every command.
+int gFunctionNesting = 0;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameCharacter(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+}
+
+// The `]` matching the `[` at `open`, skipping quoted text and inner pairs.
+size_t MatchingBracket(const std::string& text, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '`') {
+      i = text.find(c, i + 1);
+      if (i == std::string::npos) return i;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// Reads the name of a plain reference starting at `at` (batch parameter, #,
+// ?, _? or a name run). Returns where the reference text ends; `name` is
+// empty when there is no name there (a lone %).
+size_t ReadName(const std::string& text, size_t at, char parameterChar, std::string& name) {
+  const char c = text[at];
+  const auto next = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  size_t end = at;
+  if (BatchActive() && (IsDigit(c) || (c == parameterChar && c != '\0'))) {
+    if (c == '0') {
+      end = at + 1;
+    } else {
+      while (IsDigit(next(end))) ++end;
+    }
+    if (next(end) == parameterChar) ++end;
+    name = text.substr(at, end - at);
+    return end;
+  }
+  if (c == '#' || c == '?') {
+    name.assign(1, c);
+    return at + 1;
+  }
+  if (c == '_' && next(at + 1) == '?') {
+    name = "_?";
+    return at + 2;
+  }
+  while (IsNameCharacter(next(end))) ++end;
+  name = text.substr(at, std::min(end - at, kNameLimit));
+  if (end > at && next(end) == '%') ++end;
+  return end;
+}
+
+// A batch parameter name: digits, or digits followed by the parameter
+// character, or the parameter character alone.
+bool IsParameterName(std::string_view name, char parameterChar) {
+  if (name.empty()) return false;
+  size_t digits = 0;
+  while (digits < name.size() && IsDigit(name[digits])) ++digits;
+  if (digits == name.size()) return true;
+  return digits + 1 == name.size() && name.back() == parameterChar && parameterChar != '\0';
+}
+
+// The value of batch parameter `name`; nothing for a missing single one.
+int BatchParameter(std::string_view name, char parameterChar, std::optional<std::string>& value) {
+  const bool all = name.back() == parameterChar && !IsDigit(parameterChar);
+  const std::string_view digits = all ? name.substr(0, name.size() - 1) : name;
+  long index = digits.empty() ? 1 : 0;
+  for (char d : digits) {
+    index = index * 10 + (d - '0');
+    if (index > 100000) break;  // beyond any list
+  }
+  index += CurrentBatchFrame()->shiftCount;
+  if (!all) {
+    if (index >= 0 && index <= 100000) value = BatchArgument(static_cast<int>(index));
+    return 0;
+  }
+  std::string joined;
+  const int count = BatchArgumentCount();
+  for (long i = index < 0 ? 0 : index; i < count; ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined += BatchArgument(static_cast<int>(i)).value_or("");
+    if (joined.size() >= kJoinedLimit) return ReportError(kMsgCommandLineTooLong);
+  }
+  value = std::move(joined);
+  return 0;
+}
+
+// Looks `name` up: batch parameters, then the environment, then the
+// internal variables.
+int LookUp(const std::string& name, std::optional<std::string>& value) {
+  const char parameterChar = static_cast<char>(gOptions->ParameterChar);
+  if (BatchActive()) {
+    if (IsParameterName(name, parameterChar)) {
+      if (const int rc = BatchParameter(name, parameterChar, value); rc != 0) return rc;
+      if (value) return 0;
+    } else if (name == "#") {
+      const int count = BatchArgumentCount() - CurrentBatchFrame()->shiftCount - 1;
+      value = std::to_string(count < 0 ? 0 : count);
+      return 0;
+    }
+  }
+  value = GetEnvironmentValue(name);
+  if (value) return value->size() >= kWorkBuffer ? ReportError(kMsgCommandLineTooLong) : 0;
+  value = QueryInternalVariable(name);
+  return 0;
+}
+
+// Where the first word of `text` ends.
+size_t FirstWordEnd(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && !IsBlank(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+int ExpandVariables(std::string& text, int mode) {
+  const ShellOptions& options = *gOptions;
+  if (options.ExpansionOff & kNoVariables) return 0;
+  const bool command = mode == kExpandCommand;
+  if (command) gFunctionNesting = 0;
+  const size_t lineLimit = command ? kCommandLineLimit : kFragmentLimit;
+  const char parameterChar = static_cast<char>(options.ParameterChar);
+
+  size_t position = 0;
+  size_t previous = std::string::npos;
+  int repeats = 0;
+  while (true) {
+    // The current command ends here; what follows is expanded when it runs.
+    const std::string_view commandQuotes =
+        command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";
+    const long commandEnd = FindCommandEnd(text, 0, nullptr, commandQuotes);
+    if (commandEnd < 0) return 2;
+
+    // The next % outside back-quotes (and outside a command group here).
+    size_t from = position;
+    if (command && from < text.size() && text[from] == '(') {
+      const long close = FindCommandEnd(text, from, ")", "`(");
+      if (close < 0) return 2;
+      from = static_cast<size_t>(close) + 1;
+    }
+    size_t at = text.size();
+    if (from < text.size()) {
+      const long found = FindCommandEnd(text, from, "%", "`");
+      if (found < 0) return 2;
+      at = static_cast<size_t>(found);
+    }
+    if (at < text.size() && at == previous) {
+      if (++repeats > kRepeatLimit) return ReportError(kMsgVariableLoop, text.substr(at));
+    } else {
+      previous = at;
+      repeats = 0;
+    }
+    if (at >= text.size() || at >= static_cast<size_t>(commandEnd)) return 0;
+
+    text.erase(at, 1);
+    if (at >= text.size() || at + 1 >= static_cast<size_t>(commandEnd)) return 0;
+    const char c = text[at];
+    if (c == '%') {  // %% stands for one %
+      position = at + 1;
+      continue;
+    }
+
+    std::optional<std::string> value;
+    std::string name;
+    bool noRescan = false;
+    size_t end = at;
+    if (c == '@' || c == '[') {
+      size_t open = at;
+      std::string function;
+      if (c == '@') {
+        open = at + 1;
+        while (open < text.size() && text[open] != '[' && open - at <= kFunctionNameLimit) ++open;
+        if (open >= text.size() || text[open] != '[' || open == at + 1)
+          return ReportError(kMsgSyntaxError, text.substr(at));
+        function = text.substr(at + 1, open - at - 1);
+      }
+      const size_t close = MatchingBracket(text, open);
+      if (close == std::string::npos) return ReportError(kMsgSyntaxError, text.substr(at));
+      std::string inner = text.substr(open + 1, close - open - 1);
+      if (inner.size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
+      if (inner.find('%') != std::string::npos) {
+        if (++gFunctionNesting > kFunctionNestingLimit) {
+          gFunctionNesting = 0;
+          return ReportError(kMsgVariableLoop);
+        }
+        const int rc = ExpandVariables(inner, kExpandFragment);
+        gFunctionNesting = 0;
+        if (rc != 0) return rc;
+      }
+      end = close + 1;
+      if (c == '@') {
+        std::string result;
+        const int rc = CallVariableFunction(function, inner, result);
+        if (rc > 0) return ReportError(rc, text.substr(at));
+        if (rc < 0 && rc != kNoRescan) return -rc;
+        noRescan = rc == kNoRescan;
+        value = std::move(result);
+      } else {
+        name = inner.substr(0, kNameLimit);
+      }
+    } else {
+      if (c != '=') {
+        value = GetEnvironmentValue(std::string{kForVariablePrefix, c});
+        if (value && value->size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
+      }
+      end = value ? at + 1 : ReadName(text, at, parameterChar, name);
+    }
+    text.erase(at, end - at);
+
+    if (!value && !name.empty()) {
+      if (const int rc = LookUp(name, value); rc != 0) return rc;
+    }
+    if (!value) {
+      position = at;
+      continue;
+    }
+    if (value->size() + text.size() >= lineLimit) return ReportError(kMsgCommandLineTooLong);
+    text.insert(at, *value);
+    // A new first word may name an alias.
+    if (command && at < FirstWordEnd(text) && ExpandAliases(text) != 0) return 2;
+    position = noRescan || (options.ExpansionOff & kNoNestedVariables) ? at + value->size() : at;
+  }
+}
 
 }  // namespace crvn

@@ -1,13 +1,25 @@
 #pragma once
-// Variable expansion: environment variables, batch parameters, internal
-// variables and variable functions in a command's text.
+// Variable expansion: environment variables, batch parameters, FOR
+// variables, internal variables and variable functions in a command's text.
 
 #include <string>
 
 namespace crvn {
 
-// Expands the variable references of `text` in place. Returns 0, or an error
-// code after the error was reported ("Variable loop" and others).
+// FOR stores its one-character variables in the environment under this byte
+// followed by the variable's character.
+constexpr char kForVariablePrefix = '\x01';
+
+// ExpandVariables modes.
+constexpr int kExpandCommand = 0;   // a whole command (and the rest of its line)
+constexpr int kExpandFragment = 1;  // a piece of text: condition, value, argument
+
+// Expands the variable references of `text` in place: in kExpandCommand mode
+// up to the end of the command that starts the text, so that later commands
+// of the line are expanded only when they run. Returns 0; 2 after an error
+// that was reported ("Variable loop", "Syntax error", "Command line too
+// long", "No closing quote"); or an error result passed up from a variable
+// function. After an error the text may be partly expanded.
 int ExpandVariables(std::string& text, int mode);
 
 }  // namespace crvn

@@ -1,0 +1,23 @@
+#pragma once
+// Variable functions: %@name[arguments]. Variable expansion cuts out the name
+// and the (already expanded) argument text and asks CallVariableFunction for
+// the result, which it inserts into the line.
+
+#include <string>
+#include <string_view>
+
+namespace crvn {
+
+// The result is inserted as it is, not scanned again for variables.
+constexpr int kNoRescan = -6666;
+// The name is no function: variable expansion reports system error 1.
+constexpr int kUnknownFunction = 1;
+
+// Calls the function `name` (ASCII case ignored) with `arguments`; its result
+// goes to `result`. Returns 0 (the result is scanned again for variables),
+// kNoRescan, a positive message or system error number for the caller to
+// report with the reference text, or a negative result (-2: an error was
+// already reported).
+int CallVariableFunction(std::string_view name, std::string_view arguments, std::string& result);
+
+}  // namespace crvn
