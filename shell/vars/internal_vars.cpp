@@ -113,7 +113,8 @@ Value CwdSlash() {
 }
 Value Disk() { return std::string(); }  // no drive letters
 // No drive map: none of C to Z is present.
-Value LastDisk() { return std::string("B"); }
+// Linux has no drive letters: like _disk, the last drive is empty.
+Value LastDisk() { return std::string(); }
 
 // ---- date and time: one reading of the clock per reference
 

@@ -76,7 +76,7 @@ TEST_F(InternalVarsTest, EveryNameGivesAValueOfItsKind) {
       {"_dowi", Shape::Number},     {"_doy", Shape::Number},        {"_dpmi", Shape::NotProvided},
       {"_dv", Shape::NotProvided},  {"_env", Shape::NotProvided},   {"_fg", Shape::Text},
       {"_hlogfile", Shape::Empty},  {"_hour", Shape::Number},       {"_kbhit", Shape::Number},
-      {"_kstack", Shape::NotProvided}, {"_lastdisk", Shape::Text},  {"_logfile", Shape::Empty},
+      {"_kstack", Shape::NotProvided}, {"_lastdisk", Shape::Empty},  {"_logfile", Shape::Empty},
       {"_minute", Shape::Number},   {"_monitor", Shape::Text},      {"_month", Shape::Number},
       {"_mouse", Shape::Number},    {"_ndp", Shape::Number},        {"_pid", Shape::Number},
       {"_pipe", Shape::Number},     {"_row", Shape::Number},        {"_rows", Shape::Number},
