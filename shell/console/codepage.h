@@ -8,12 +8,17 @@
 // tables themselves and CHCP's current page live in codepage.cpp.
 
 #include <cstdint>
+#include <string>
 
 #include "shell/console/screen.h"
 
 namespace crvn {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 form of one character (cells read back for a terminal or
+// for a variable's value).
+void AppendUtf8(std::string& out, char32_t c);
 
 class TextDecoder {
  public:

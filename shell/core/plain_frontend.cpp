@@ -7,6 +7,7 @@
 
 #include "platform/io.h"
 #include "platform/process.h"
+#include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/core/brk.h"
 #include "shell/core/frontend.h"
@@ -20,24 +21,6 @@ namespace {
 // order (red in bit 0, blue in bit 2).
 constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// UTF-8 of one character.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The SGR sequence of a text attribute (0: the terminal's default colours).
 std::string SgrOf(int attribute) {

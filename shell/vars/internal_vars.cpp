@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "shell/batch/batch.h"
 #include "shell/config/options.h"
+#include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/core/frontend.h"
@@ -186,23 +187,6 @@ Value Column() {
 Value KeyWaiting() { return Number(KeyAvailable() ? 1 : 0); }
 Value Pipe() { return Number(platform::KindOf(0) == platform::HandleKind::Pipe ? 1 : 0); }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The marked text, in the current code page; lines end with CR LF.
 Value Selected() {
