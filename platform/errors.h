@@ -23,6 +23,7 @@ enum Os2Error : int {
   kErrorWriteProtect = 19,
   kErrorSharingViolation = 32,
   kErrorFileExists = 80,
+  kErrorAlreadyAssigned = 85,
   kErrorInvalidParameter = 87,
   kErrorInterrupt = 95,
   kErrorBrokenPipe = 109,

@@ -8,7 +8,16 @@ namespace crvn {
 
 // The redirections of one line: what to undo when the command ends.
 struct RedirectionContext {
+  static constexpr int kHandles = 10;
+  static constexpr int kNotSaved = -1;     // the handle was not redirected
+  static constexpr int kSavedClosed = -2;  // it was redirected while closed
+  // For handles 0-9: a close-on-exec duplicate of the handle as it was
+  // before its first redirection.
+  int saved[kHandles] = {kNotSaved, kNotSaved, kNotSaved, kNotSaved, kNotSaved,
+                         kNotSaved, kNotSaved, kNotSaved, kNotSaved, kNotSaved};
   bool active = false;
+  // Forgets the pipe state; the saved handles are given back only by
+  // RestoreRedirection.
   void Clear() { active = false; }
 };
 

@@ -117,7 +117,8 @@ long FindCommandEnd(std::string& text, size_t start, const char* separators,
       if (c == '&' && i > 0 && text[i - 1] == ' ' && i + 2 < text.size() && text[i + 1] == '&' &&
           text[i + 2] == ' ')
         return static_cast<long>(i);
-      if (c == s.separator && !(i > 0 && (text[i - 1] == '|' || text[i - 1] == '>')))
+      if (c == s.separator && !(i > 0 && (text[i - 1] == '|' || text[i - 1] == '>' ||
+                                     text[i - 1] == '<')))
         return static_cast<long>(i);
     }
     if (separatorAware && c == '%' && i + 1 < text.size() && text[i + 1] == '+') {

@@ -9,6 +9,8 @@
     --- skip-unless PROGRAM    skip the case when PROGRAM is not on PATH
     --- stdout / --- stderr    expected output (missing: expected empty)
     --- exit                   expected exit code (default 0)
+    --- expect-file some/path  expected content of a file in the case directory after
+                               the run (normalised, compared and updated like stdout)
 
 A section holds the lines up to the next header, without trailing empty lines,
 each ending with a newline. Header flags: "noeol" drops the final newline,
@@ -29,8 +31,9 @@ import tempfile
 
 TIMEOUT = 10
 SKIPPED_EXIT = 77
-SECTIONS = ("args", "stdin", "file", "env", "skip-unless", "stdout", "stderr", "exit")
-REPEATABLE = ("file", "env", "skip-unless")
+SECTIONS = ("args", "stdin", "file", "env", "skip-unless", "stdout", "stderr", "exit",
+            "expect-file")
+REPEATABLE = ("file", "env", "skip-unless", "expect-file")
 FLAGS = ("noeol", "escapes")
 BASE_PATH = "/usr/local/bin:/usr/bin:/bin"
 
@@ -112,7 +115,7 @@ def parse_header(line, index):
     name, rest, flags = words[0], words[1:], set()
     while rest and rest[-1] in FLAGS:
         flags.add(rest.pop())
-    wanted = {"file": 1, "skip-unless": len(rest)}.get(name, 0)
+    wanted = {"file": 1, "expect-file": 1, "skip-unless": len(rest)}.get(name, 0)
     if len(rest) != wanted:
         raise CaseError(f"line {index + 1}: '--- {name}' takes {wanted} word(s) before its flags")
     return Section(name, rest, flags, index)
@@ -189,6 +192,27 @@ def make_env(root, case):
     return env
 
 
+def case_path(root, sec):
+    rel = sec.arg[0]
+    if os.path.isabs(rel) or ".." in rel.split("/"):
+        raise CaseError(f"line {sec.start + 1}: {rel!r} is outside the case directory")
+    return rel, os.path.join(root, rel)
+
+
+def read_expected_files(root, case):
+    """The content of each expect-file path after the run, None when it is missing."""
+    files = {}
+    for sec in case.all("expect-file"):
+        _, target = case_path(root, sec)
+        try:
+            with open(target, "rb") as f:
+                files[sec.arg[0]] = normalise(f.read().decode("utf-8", "surrogateescape"),
+                                              (root,))
+        except OSError:
+            files[sec.arg[0]] = None
+    return files
+
+
 def make_fixtures(root, case):
     for sec in case.all("file"):
         rel = sec.arg[0]
@@ -208,7 +232,7 @@ def remove_tree(path):
 
 
 def run_case(shell, case):
-    """Returns (stdout, stderr, exit code, timed out)."""
+    """Returns (stdout, stderr, exit code, timed out, expect-file contents)."""
     given = tempfile.mkdtemp(prefix="crvn-case-")
     root = os.path.realpath(given)
     try:
@@ -233,7 +257,7 @@ def run_case(shell, case):
                 out, err = proc.communicate()
         out, err = (normalise(b.decode("utf-8", "surrogateescape"), (root, given))
                     for b in (out, err))
-        return out, err, proc.returncode, timed_out
+        return out, err, proc.returncode, timed_out, read_expected_files(root, case)
     finally:
         remove_tree(given)
 
@@ -244,7 +268,13 @@ def show_lines(text):
         yield escape(line.rstrip("\n"), for_display=True) + end
 
 
-def report_failure(path, case, actual, timed_out):
+def file_mismatches(case, files):
+    """(section, actual content) of each expect-file that differs."""
+    return [(sec, files[sec.arg[0]]) for sec in case.all("expect-file")
+            if files[sec.arg[0]] != sec.text()]
+
+
+def report_failure(path, case, actual, timed_out, files):
     out, err, code = actual
     print(f"FAIL {case.title}  ({path}:{case.start + 1})")
     if timed_out:
@@ -261,6 +291,15 @@ def report_failure(path, case, actual, timed_out):
                                         f"expected {name}", f"actual {name}", lineterm="")
             for line in diff:
                 print("  " + line)
+    for sec, act in file_mismatches(case, files):
+        if act is None:
+            print(f"  file {sec.arg[0]}: missing after the run")
+            continue
+        diff = difflib.unified_diff(list(show_lines(sec.text())), list(show_lines(act)),
+                                    f"expected file {sec.arg[0]}", f"actual file {sec.arg[0]}",
+                                    lineterm="")
+        for line in diff:
+            print("  " + line)
     actual = str(code) if code >= 0 else f"killed by signal {-code} ({signal.strsignal(-code)})"
     mark = "" if code == case.exit else "   <-- differs"
     print(f"  exit: expected {case.exit}, actual {actual}{mark}")
@@ -290,9 +329,10 @@ def render(name, text):
     return [" ".join(["---", name] + flags)] + lines
 
 
-def case_edits(case, actual):
+def case_edits(case, actual, files):
     """(start, end, new lines) edits turning the case's expectations into `actual`."""
-    edits = []
+    edits = [(sec.start, sec.end, render("expect-file " + sec.arg[0], act))
+             for sec, act in file_mismatches(case, files) if act is not None]
     for name, value, empty in zip(("stdout", "stderr", "exit"), actual, ("", "", 0)):
         sec = case.get(name)
         expected = case.exit if name == "exit" else case.text(name)
@@ -334,16 +374,16 @@ def run_file(path, opts, counts):
             print(f"SKIP {case.title}: {', '.join(missing)} not on PATH")
             counts["skipped"] += 1
             continue
-        out, err, code, timed_out = run_case(opts.shell, case)
+        out, err, code, timed_out, files = run_case(opts.shell, case)
         expected = (case.text("stdout"), case.text("stderr"), case.exit)
-        if (out, err, code) == expected and not timed_out:
+        if (out, err, code) == expected and not timed_out and not file_mismatches(case, files):
             print(f"ok   {case.title}")
             counts["passed"] += 1
             continue
-        report_failure(path, case, (out, err, code), timed_out)
+        report_failure(path, case, (out, err, code), timed_out, files)
         counts["failed"] += 1
         if opts.update and not timed_out:
-            edits.extend(case_edits(case, (out, err, code)))
+            edits.extend(case_edits(case, (out, err, code), files))
     if edits:
         rewrite(path, lines, edits)
         print(f"updated {path}")

@@ -1,0 +1,57 @@
+#include "platform/handles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace crvn::platform {
+
+namespace {
+constexpr int kFirstPrivateHandle = 10;
+constexpr char kCtrlZ = 0x1A;
+
+int FlagsFor(TargetMode mode) {
+  switch (mode) {
+    case TargetMode::Read: return O_RDONLY;
+    case TargetMode::Truncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    case TargetMode::TruncateNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case TargetMode::Append: return O_RDWR | O_CREAT;
+    case TargetMode::AppendExisting: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+}  // namespace
+
+int OpenTarget(const std::string& path, TargetMode mode) {
+  int fd;
+  do {
+    fd = open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+int SaveHandle(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, kFirstPrivateHandle); }
+
+bool ReplaceHandle(int from, int to) {
+  if (from == to) return fcntl(from, F_GETFD) >= 0;
+  int result;
+  do {
+    result = dup2(from, to);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+void SeekForAppend(int fd) {
+  const off_t end = lseek(fd, 0, SEEK_END);
+  if (end <= 0) return;
+  char last = 0;
+  if (pread(fd, &last, 1, end - 1) == 1 && last == kCtrlZ) lseek(fd, end - 1, SEEK_SET);
+}
+
+}  // namespace crvn::platform
