@@ -31,6 +31,7 @@ bool OpenConsolePty(ConsolePty& pty, int columns, int rows) {
   fstat(slave, &st);
   pty.master = master;
   pty.slaveDevice = st.st_rdev;
+  pty.slavePath = name;
   ResizeConsolePty(pty, columns, rows);
   for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
   if (slave > 2) close(slave);

@@ -5,6 +5,7 @@
 // the screen buffer.
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 namespace crvn::platform {
@@ -12,6 +13,7 @@ namespace crvn::platform {
 struct ConsolePty {
   int master = -1;
   dev_t slaveDevice = 0;  // "is the console" means "is this device"
+  std::string slavePath;  // what the name CON opens
 };
 
 // Opens a pseudo-terminal, makes its slave handles 0, 1 and 2 of this

@@ -452,6 +452,10 @@ bool WindowConsole::AttachConsolePty() {
   return true;
 }
 
+std::string WindowConsole::ConsoleDevicePath() {
+  return pty_.master >= 0 ? pty_.slavePath : FrontEnd::ConsoleDevicePath();
+}
+
 void WindowConsole::ConsoleResized(int columns, int rows) {
   platform::ResizeConsolePty(pty_, columns, rows);
 }

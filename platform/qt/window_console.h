@@ -53,6 +53,7 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   int ConsoleRows() override;
   std::string_view BreakEcho() override;
   void SetTitle(std::string_view title) override;
+  std::string ConsoleDevicePath() override;
   void Sound(unsigned frequency, unsigned milliseconds) override;
   void DiscardTypeAhead() override;
   bool WindowFrontEndActive() override { return true; }

@@ -40,6 +40,9 @@ class FrontEnd {
   // to print for it.
   virtual std::string_view BreakEcho() = 0;
   virtual void SetTitle(std::string_view title) = 0;
+  // The device that the name CON opens: the terminal in plain mode, the
+  // window's pseudo-terminal in the window.
+  virtual std::string ConsoleDevicePath() { return "/dev/tty"; }
   // Sounds a tone (a plain terminal can only ring its bell).
   virtual void Sound(unsigned frequency, unsigned milliseconds) = 0;
   // Throws away keys typed at the console and not read yet.

@@ -59,7 +59,7 @@ std::optional<std::string> DeviceName(std::string_view typed) {
   std::string_view base = name;
   if (base.size() > 5 && EqualsNoCase(base.substr(0, 5), "/dev/")) base.remove_prefix(5);
   if (EqualsNoCase(base, "NUL")) return std::string("/dev/null");
-  if (EqualsNoCase(base, "CON")) return std::string("/dev/tty");
+  if (EqualsNoCase(base, "CON")) return ActiveFrontEnd().ConsoleDevicePath();
   const std::optional<std::string> full = FullPath(name, true);
   if (full && platform::IsCharacterDevice(*full)) return full;
   return std::nullopt;
