@@ -3,15 +3,12 @@
 
 #include <iterator>
 
-#include "shell/config/ascii_case.h"
+#include "shell/core/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {
 namespace {
 
-using config_detail::EqualsIgnoreCase;
-using config_detail::IsDigit;
-using config_detail::StartsWithIgnoreCase;
 
 // Colour names are matched on their first three letters, so "Bri", "Bli"
 // and the eight names never clash ("Bla", "Blu", "Bli").
@@ -50,23 +47,23 @@ class WordReader {
 };
 
 bool MatchesPrefixWord(std::string_view word, std::string_view prefix) {
-  return word.size() >= kSignificantLetters && StartsWithIgnoreCase(word, prefix);
+  return word.size() >= kSignificantLetters && StartsWithNoCase(word, prefix);
 }
 
 // A colour number up to 15 or a colour name; -1 when the word is neither.
 int ColorValue(std::string_view word) {
   if (word.empty()) return -1;
-  if (IsDigit(word[0])) {
+  if (IsAsciiDigit(word[0])) {
     int value = 0;
     for (char c : word) {
-      if (!IsDigit(c) || value > kHighestColorNumber) return -1;
+      if (!IsAsciiDigit(c) || value > kHighestColorNumber) return -1;
       value = value * 10 + (c - '0');
     }
     return value <= kHighestColorNumber ? value : -1;
   }
   if (word.size() < kSignificantLetters) return -1;
   for (size_t i = 0; i < std::size(kColorNames); ++i) {
-    if (StartsWithIgnoreCase(kColorNames[i], word.substr(0, kSignificantLetters))) {
+    if (StartsWithNoCase(kColorNames[i], word.substr(0, kSignificantLetters))) {
       return static_cast<int>(i);
     }
   }
@@ -100,7 +97,7 @@ ParsedColor ParseColor(std::string_view text) {
   result.foreground = foreground + foregroundExtra;
   words.Take();
 
-  if (EqualsIgnoreCase(words.Peek(), "ON")) words.Take();
+  if (EqualsNoCase(words.Peek(), "ON")) words.Take();
   int backgroundExtra = 0;
   if (MatchesPrefixWord(words.Peek(), "Bri")) {
     backgroundExtra = kBright;

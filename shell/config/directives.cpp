@@ -15,14 +15,12 @@
 #include <string>
 #include <utility>
 
-#include "shell/config/ascii_case.h"
+#include "shell/core/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {
 namespace {
 
-using config_detail::EqualsIgnoreCase;
-using config_detail::IsDigit;
 using enum OptionKind;
 
 // ---- The directive table ------------------------------------------------
@@ -254,7 +252,7 @@ constexpr bool NamesAreUniqueExceptDialogTwins() {
   constexpr size_t count = std::size(kDirectives);
   for (size_t i = 0; i < count; ++i) {
     for (size_t j = i + 1; j < count; ++j) {
-      if (!EqualsIgnoreCase(kDirectives[i].name, kDirectives[j].name)) continue;
+      if (!EqualsNoCase(kDirectives[i].name, kDirectives[j].name)) continue;
       if (j != i + 1 || !kDirectives[i].startupOnly || kDirectives[j].startupOnly) return false;
     }
   }
@@ -289,7 +287,7 @@ constexpr int kFirstSectionBit = 128;
 
 int SectionResult(std::string_view name) {
   for (size_t i = 0; i < std::size(kSectionNames); ++i) {
-    if (EqualsIgnoreCase(kSectionNames[i], name)) return -(kFirstSectionBit >> i);
+    if (EqualsNoCase(kSectionNames[i], name)) return -(kFirstSectionBit >> i);
   }
   return kDirectiveOtherSection;
 }
@@ -340,14 +338,14 @@ std::string_view TerminatorsFor(OptionKind kind) {
 // negative number modulo 2^32; huge numbers saturate, so they fail any limit.
 bool ReadNumber(std::string_view value, bool isSigned, int64_t& number) {
   for (char c : value) {
-    if (!IsDigit(c) && c != '-') return false;
+    if (!IsAsciiDigit(c) && c != '-') return false;
   }
   constexpr int64_t kSaturation = int64_t{1} << 40;
   size_t i = 0;
   bool negative = value[0] == '-';
   if (negative) i = 1;
   int64_t magnitude = 0;
-  for (; i < value.size() && IsDigit(value[i]); ++i) {
+  for (; i < value.size() && IsAsciiDigit(value[i]); ++i) {
     magnitude = std::min(magnitude * 10 + (value[i] - '0'), kSaturation);
   }
   constexpr int64_t kWord = int64_t{1} << 32;
@@ -412,7 +410,7 @@ int ApplyValue(const OptionDirective& row, std::string_view value, ShellOptions&
     }
     case Choice: {
       for (size_t i = 0; i < row.limits.words.size(); ++i) {
-        if (EqualsIgnoreCase(row.limits.words[i], value)) {
+        if (EqualsNoCase(row.limits.words[i], value)) {
           StoreOptionField(record, row.target, static_cast<uint32_t>(i));
           return 0;
         }
@@ -472,7 +470,7 @@ std::string_view DirectiveName(int row) {
 
 int LookupDirective(std::string_view name) {
   for (int i = 0; i < DirectiveCount(); ++i) {
-    if (EqualsIgnoreCase(kDirectives[i].name, name)) return i;
+    if (EqualsNoCase(kDirectives[i].name, name)) return i;
   }
   return -1;
 }

@@ -8,15 +8,12 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/config/ascii_case.h"
+#include "shell/core/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {
 namespace {
 
-using config_detail::AsciiUpper;
-using config_detail::EqualsIgnoreCase;
-using config_detail::IsDigit;
 
 constexpr int32_t kExtended = 256;
 constexpr int32_t kInvalid = -1;
@@ -103,7 +100,7 @@ Token NextToken(std::string_view text, size_t from) {
 int32_t LeadingDecimal(std::string_view digits) {
   int64_t value = 0;
   for (char c : digits) {
-    if (!IsDigit(c)) break;
+    if (!IsAsciiDigit(c)) break;
     value = value * 10 + (c - '0');
     if (value > 0x3FFFFFFF) value = 0x3FFFFFFF;
   }
@@ -124,7 +121,7 @@ int32_t SingleCharacterKey(char key, Modifier modifier) {
         return kInvalid;
     }
   }
-  if (IsDigit(c)) {
+  if (IsAsciiDigit(c)) {
     if (modifier == kAlt) return kExtended + AltDigitScanCode(c);
     if (modifier == kCtrl || modifier == kShift) return kInvalid;
   }
@@ -134,7 +131,7 @@ int32_t SingleCharacterKey(char key, Modifier modifier) {
 int32_t FunctionKey(std::string_view number, Modifier modifier) {
   if (number.empty()) return kInvalid;
   for (char c : number) {
-    if (!IsDigit(c)) return kInvalid;
+    if (!IsAsciiDigit(c)) return kInvalid;
   }
   int32_t n = LeadingDecimal(number);
   if (n < 1 || n > 12) return kInvalid;
@@ -144,7 +141,7 @@ int32_t FunctionKey(std::string_view number, Modifier modifier) {
 
 int32_t WordKey(std::string_view word, Modifier modifier) {
   for (const KeyWord& row : kKeyWords) {
-    if (!EqualsIgnoreCase(row.word, word)) continue;
+    if (!EqualsNoCase(row.word, word)) continue;
     switch (modifier) {
       case kPlain:
         return row.plain;
@@ -166,7 +163,7 @@ int32_t ParseKeyName(std::string_view text) {
   Token first = NextToken(text, 0);
   if (first.text.empty()) return kInvalid;
   if (first.text[0] == '@') return kExtended + LeadingDecimal(first.text.substr(1));
-  if (IsDigit(first.text[0])) return LeadingDecimal(first.text);
+  if (IsAsciiDigit(first.text[0])) return LeadingDecimal(first.text);
 
   Modifier modifier = kPlain;
   std::string_view key = first.text;
@@ -174,7 +171,7 @@ int32_t ParseKeyName(std::string_view text) {
   if (first.text.size() > 1 || dashFollows) {
     const ModifierWord* found = nullptr;
     for (const ModifierWord& row : kModifierWords) {
-      if (EqualsIgnoreCase(row.word, first.text)) found = &row;
+      if (EqualsNoCase(row.word, first.text)) found = &row;
     }
     if (found != nullptr) {
       modifier = found->modifier;

@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kDefaultDescriptionFile = "DESCRIPT.ION";
 
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
-
 // The description file name in use (SETDOS /D"name"); the DescriptionName
 // option when set.
 std::string gDescriptionFile;
@@ -62,21 +58,13 @@ void ShowSettings() {
 enum SwitchResult { kApplied, kRefused, kReported };
 
 // Applies one SETDOS switch (the text after the switch character).
-SwitchResult ApplySetdos(std::string_view sw);
-
-bool ApplySetdosSwitch(std::string_view sw, bool& reported) {
-  const SwitchResult result = ApplySetdos(sw);
-  reported = result == kReported;
-  return result == kApplied;
-}
-
 SwitchResult ApplySetdos(std::string_view sw) {
   if (sw.size() < 2) return kRefused;
   const char letter = static_cast<char>(sw[0] & ~0x20);
   const std::string_view value = sw.substr(1);
   ShellOptions& o = *gOptions;
   auto character = [&](uint8_t& field) {
-    if (IsAlnum(value[0])) return kRefused;
+    if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) return kRefused;
     field = static_cast<uint8_t>(value[0]);
     return kApplied;
   };
@@ -129,7 +117,7 @@ SwitchResult ApplySetdos(std::string_view sw) {
       return kApplied;
     }
     case 'G':
-      if (IsAlnum(value[0])) {
+      if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) {
         o.DecimalChar = o.ThousandsChar = 0;
       } else {
         o.DecimalChar = value[0] == '.' ? 1 : 2;
@@ -208,19 +196,19 @@ std::vector<std::string> SetdosWords(std::string_view text) {
 
 }  // namespace
 
-int CmdSetdos(int argc, char** argv) {
+int CmdSetdos(int argc, char**) {
   if (argc < 2) {
     ShowSettings();
     return 0;
   }
-  (void)argv;
   const char switchChar = static_cast<char>(gOptions->SwitchChar);
   for (const std::string& argument : SetdosWords(CurrentArgumentText())) {
     if (argument[0] != switchChar)
       return ReportError(platform::kErrorInvalidParameter, argument);
-    bool reported = false;
-    if (!ApplySetdosSwitch(std::string_view(argument).substr(1), reported))
-      return reported ? 2 : ReportError(platform::kErrorInvalidParameter, argument.substr(1));
+    const SwitchResult result = ApplySetdos(std::string_view(argument).substr(1));
+    if (result == kReported) return 2;
+    if (result == kRefused)
+      return ReportError(platform::kErrorInvalidParameter, argument.substr(1));
   }
   return 0;
 }

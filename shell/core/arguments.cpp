@@ -50,22 +50,20 @@ bool FindArgument(std::string& text, int index, uint32_t options, size_t& start,
   }
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-bool IsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // Parses one switch (the argument without its switch character).
 int ParseOneSwitch(std::string_view body, std::string_view letters, uint32_t& bits) {
   const bool attributes = !letters.empty() && letters[0] == '*';
-  if (attributes && body.size() >= 2 && Upper(body[0]) == 'A' && body[1] == ':') {
+  if (attributes && body.size() >= 2 && AsciiUpper(body[0]) == 'A' && body[1] == ':') {
     if (gParseAttributeSpec && gParseAttributeSpec(body.substr(2)) != 0) return 2;
     bits |= 1;
     return 0;
   }
   for (char c : body) {
-    const size_t position = letters.find(Upper(c), attributes ? 1 : 0);
+    const size_t position = letters.find(AsciiUpper(c), attributes ? 1 : 0);
     if (position != std::string_view::npos && position < 32) {
       bits |= 1u << position;
-    } else if (IsLetter(c)) {
+    } else if (IsAsciiLetter(c)) {
       ReportError(platform::kErrorInvalidParameter, body);
       return 2;
     } else {
@@ -121,7 +119,7 @@ bool TakeSwitchValue(std::string& text, char letter, std::string& value, size_t 
   for (int index = 0;; ++index) {
     size_t start = 0, end = 0;
     if (!FindArgument(text, index, 0, start, end)) return false;
-    if (text[start] != switchChar || end - start < 2 || Upper(text[start + 1]) != Upper(letter))
+    if (text[start] != switchChar || end - start < 2 || AsciiUpper(text[start + 1]) != AsciiUpper(letter))
       continue;
     value = text.substr(start + 2, std::min(end - start - 2, limit));
     text.erase(start, end - start);

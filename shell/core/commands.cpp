@@ -149,20 +149,10 @@ constexpr CommandEntry kCommands[] = {
     {"Y", Later, F("VREC")},
 };
 
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-constexpr int CompareNames(std::string_view a, std::string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    char x = UpperAscii(a[i]), y = UpperAscii(b[i]);
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 constexpr bool SortedAndUnique() {
   for (size_t i = 1; i < std::size(kCommands); ++i)
-    if (CompareNames(kCommands[i - 1].name, kCommands[i].name) >= 0) return false;
+    if (CompareNoCase(kCommands[i - 1].name, kCommands[i].name) >= 0) return false;
   return true;
 }
 
@@ -210,7 +200,7 @@ int LookupCommand(std::string_view text, bool includeDisabled) {
   int low = 0, high = kCommandCount - 1;
   while (low <= high) {
     const int middle = (low + high) / 2;
-    const int order = CompareNames(name, kCommands[middle].name);
+    const int order = CompareNoCase(name, kCommands[middle].name);
     if (order == 0) {
       if (!(gFlags[middle] & kBackslashOk) && length < text.size() && text[length] == '\\')
         return -1;
@@ -284,7 +274,7 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
   if (flags & kCloseBatch) CloseBatchFileForCommand();
   std::string name0(name);
   if (flags & kUpperName)
-    for (char& c : name0) c = UpperAscii(c);
+    for (char& c : name0) c = AsciiUpper(c);
 
   const ShellOptions& o = *gOptions;
   const bool quoting = !(o.ExpansionOff & kNoQuoting);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "shell/core/ascii.h"
+
 namespace crvn {
 namespace {
 
@@ -26,22 +28,6 @@ constexpr auto Join(const char (&... parts)[N]) {
 template <size_t N>
 constexpr std::string_view View(const std::array<char, N>& text) {
   return {text.data(), N - 1};
-}
-
-constexpr char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-// Compares two names the way the command table is sorted: ASCII case ignored.
-constexpr int CompareNames(std::string_view a, std::string_view b) {
-  const size_t common = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < common; ++i) {
-    const unsigned char x = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const unsigned char y = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 // CD and CHDIR share one handler and one text.
@@ -948,7 +934,7 @@ constexpr bool TableIsWellFormed() {
     for (char c : row.name) {
       if (c >= 'a' && c <= 'z') return false;
     }
-    if (i > 0 && CompareNames(kBriefHelp[i - 1].name, row.name) >= 0) return false;
+    if (i > 0 && CompareNoCase(kBriefHelp[i - 1].name, row.name) >= 0) return false;
   }
   return true;
 }
@@ -963,7 +949,7 @@ std::string_view BriefHelpFor(std::string_view name) {
   size_t high = std::size(kBriefHelp);
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    const int order = CompareNames(name, kBriefHelp[middle].name);
+    const int order = CompareNoCase(name, kBriefHelp[middle].name);
     if (order == 0) return kBriefHelp[middle].text;
     if (order < 0) {
       high = middle;

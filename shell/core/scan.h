@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/core/ascii.h"
+
 namespace crvn {
 
 // Scans `text` from `start`. Without a separator set (nullptr) it finds the
@@ -24,8 +26,5 @@ char EscapedCharacter(char c);
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string_view SkipBlanks(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
-// ASCII case-insensitive comparison.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-int CompareNoCase(std::string_view a, std::string_view b);
 
 }  // namespace crvn

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "shell/config/options.h"
+#include "shell/core/ascii.h"
 #include "shell/core/messages.h"
 
 namespace crvn {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Does the entry's name match `name`? In the alias list one `*` in the entry
 // marks the shortest accepted abbreviation.
@@ -25,7 +25,7 @@ bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
     }
     const bool entryEnds = e >= entry.size() || entry[e] == '=';
     if (n >= name.size()) return entryEnds || abbreviated;
-    if (entryEnds || Upper(entry[e]) != Upper(name[n])) return false;
+    if (entryEnds || AsciiUpper(entry[e]) != AsciiUpper(name[n])) return false;
     ++e;
     ++n;
   }
@@ -157,7 +157,7 @@ int SetVar(std::string_view text, VarList& list) {
   std::memcpy(end, definition.data(), definition.size());
   if (list.kind == VarListKind::Environment) {
     // New environment names are stored in upper case.
-    for (size_t i = 0; i < equals; ++i) end[i] = Upper(end[i]);
+    for (size_t i = 0; i < equals; ++i) end[i] = AsciiUpper(end[i]);
   }
   end[definition.size()] = '\0';
   end[definition.size() + 1] = '\0';

@@ -5,17 +5,12 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace crvn {
 
-struct CountryInfo {
-  char decimal = '.';
-  char thousands = ',';
-  char dateSeparator = '/';
-  char timeSeparator = ':';
-  int dateOrder = 0;      // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  bool twelveHour = false;
-  int countryCode = 1;
-};
+// The locale's facts with the options applied: the same fields.
+using CountryInfo = platform::LocaleFacts;
 
 extern CountryInfo gCountry;
 

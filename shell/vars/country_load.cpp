@@ -22,19 +22,18 @@ void LoadCountrySettings() {
     gLocale = platform::ReadLocale();
     gLocaleRead = true;
   }
-  gCountry.decimal = gLocale.decimal;
-  gCountry.thousands = gLocale.thousands;
-  gCountry.dateSeparator = gLocale.dateSeparator;
-  gCountry.timeSeparator = gLocale.timeSeparator;
-  gCountry.dateOrder = gLocale.dateOrder;
-  gCountry.twelveHour = gLocale.twelveHour;
-  gCountry.countryCode = gLocale.countryCode;
+  gCountry = gLocale;
 
   if (gOptions->AmPm == 1) gCountry.twelveHour = true;
   if (gOptions->AmPm == 2) gCountry.twelveHour = false;
   if (gOptions->DecimalChar != 0) gCountry.decimal = gOptions->DecimalChar == 1 ? '.' : ',';
   if (gOptions->ThousandsChar != 0) gCountry.thousands = gOptions->ThousandsChar == 1 ? '.' : ',';
 
+  // Line execution reloads the settings before every command: the texts
+  // that hold the decimal separator are formed again only when it changed.
+  static char formedWith = '\0';
+  if (gCountry.decimal == formedWith) return;
+  formedWith = gCountry.decimal;
   FormatText(gShellVersion, "%u%c%02u", 2, gCountry.decimal, 1);
   static int major = -1, minor = 0;
   if (major < 0) platform::KernelVersion(major, minor);
