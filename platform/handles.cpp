@@ -1,6 +1,7 @@
 #include "platform/handles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,5 +54,45 @@ void SeekForAppend(int fd) {
   char last = 0;
   if (pread(fd, &last, 1, end - 1) == 1 && last == kCtrlZ) lseek(fd, end - 1, SEEK_SET);
 }
+
+}  // namespace crvn::platform
+
+namespace crvn::platform {
+
+int CreateAnonymousFile(const std::string& prefix) {
+  std::string directory;
+  for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* value = getenv(name);
+    struct stat st;
+    if (value && *value && stat(value, &st) == 0 && S_ISDIR(st.st_mode)) {
+      directory = value;
+      break;
+    }
+  }
+  if (directory.empty()) directory = "/tmp";
+  std::string path = directory + '/' + prefix + ".XXXXXX";
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  unlink(path.c_str());
+  return fd;
+}
+
+bool ReadWholeFile(int fd, std::string& content) {
+  content.clear();
+  char buffer[65536];
+  off_t at = 0;
+  while (true) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    content.append(buffer, static_cast<size_t>(got));
+    at += got;
+  }
+}
+
+bool Rewind(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
 
 }  // namespace crvn::platform

@@ -28,3 +28,16 @@ bool ReplaceHandle(int from, int to);
 void SeekForAppend(int fd);
 
 }  // namespace crvn::platform
+
+namespace crvn::platform {
+// A new private file (mode 0600, created exclusively, close-on-exec) in
+// $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp, its name starting with
+// `prefix`; it is removed again at once, so only the returned read-write
+// handle reaches it. -1 with errno on failure.
+int CreateAnonymousFile(const std::string& prefix);
+// The whole content of the file open on fd, read from its start without
+// moving the handle's position. false with errno on a read error.
+bool ReadWholeFile(int fd, std::string& content);
+// Positions the handle at the start of its file.
+bool Rewind(int fd);
+}  // namespace crvn::platform

@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -480,6 +483,29 @@ void WindowConsole::Flush() {
 }
 
 void WindowConsole::WaitWhilePaused() { Pump(true); }
+
+void WindowConsole::WaitForHandle(int fd) {
+  QSocketNotifier notifier(fd, QSocketNotifier::Read);
+  bool ready = false;
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    ready = true;
+    notifier.setEnabled(false);
+  });
+  while (!ready) Pump(true);
+}
+
+bool WindowConsole::ReadClipboard(std::string& text) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return false;
+  text = data->text().toStdString();
+  return true;
+}
+
+bool WindowConsole::WriteClipboard(std::string_view text) {
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
 
 void WindowConsole::Pump(bool wait) {
   lastPumpMs_ = NowMs();

@@ -58,6 +58,10 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   void DiscardTypeAhead() override;
   bool WindowFrontEndActive() override { return true; }
   void DisplayPixels(int& width, int& height) override;
+  void WaitForHandle(int fd) override;
+  bool HasOwnClipboard() override { return true; }
+  bool ReadClipboard(std::string& text) override;
+  bool WriteClipboard(std::string_view text) override;
 
   // Recorded by the window's event handlers, acted on by Pump.
   void RequestBreak() { breakPending_ = true; }

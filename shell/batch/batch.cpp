@@ -112,6 +112,64 @@ static std::vector<std::string> SplitBatchLines(const std::string& image) {
   return lines;
 }
 
+namespace {
+// Frames travel as NUL-terminated fields, six per frame.
+constexpr int kFieldsPerFrame = 6;
+}  // namespace
+
+std::string SaveBatchStateForChild() {
+  std::string state;
+  auto field = [&state](std::string_view text) {
+    state += text;
+    state += '\0';
+  };
+  for (int level = 0; level <= gBatchLevel; ++level) {
+    const BatchFrame& frame = gFrames[static_cast<size_t>(level)];
+    field(frame.name);
+    field(frame.arguments);
+    field(std::to_string(frame.shiftCount));
+    field(std::to_string(frame.nextLine));
+    field(std::to_string(frame.lineNumber));
+    field(std::to_string(frame.echo));
+  }
+  return state;
+}
+
+bool RestoreBatchStateInChild(std::string_view state) {
+  std::vector<std::string_view> fields;
+  while (!state.empty()) {
+    const size_t end = state.find('\0');
+    if (end == std::string_view::npos) return false;
+    fields.push_back(state.substr(0, end));
+    state.remove_prefix(end + 1);
+  }
+  if (fields.size() % kFieldsPerFrame != 0 ||
+      fields.size() / kFieldsPerFrame > static_cast<size_t>(kMaxBatchFrames))
+    return false;
+  auto number = [](std::string_view text) {
+    long value = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return 0L;
+      value = value * 10 + (c - '0');
+      if (value > 1000000000L) return 0L;
+    }
+    return value;
+  };
+  gFrames.clear();
+  for (size_t i = 0; i < fields.size(); i += kFieldsPerFrame) {
+    BatchFrame frame;
+    frame.name = std::string(fields[i]);
+    frame.arguments = std::string(fields[i + 1]);
+    frame.shiftCount = static_cast<int>(number(fields[i + 2]));
+    frame.nextLine = static_cast<size_t>(number(fields[i + 3]));
+    frame.lineNumber = static_cast<int>(number(fields[i + 4]));
+    frame.echo = static_cast<uint8_t>(number(fields[i + 5]) & 3);
+    gFrames.push_back(std::move(frame));
+  }
+  gBatchLevel = static_cast<int>(gFrames.size()) - 1;
+  return true;
+}
+
 int RunBatchFile(const std::string& path, std::string_view arguments) {
   if (gBatchLevel + 1 >= kMaxBatchFrames) return ReportError(kMsgBatchNestingLimit);
   std::ifstream file(path, std::ios::binary);

@@ -68,3 +68,12 @@ int RunBatchFile(const std::string& path, std::string_view arguments);
 bool HasBatchExtension(std::string_view name);
 
 }  // namespace crvn
+
+namespace crvn {
+// The batch state a pipe's child shell needs to run its right side as if it
+// ran here (the frames with their names, arguments, positions and echo
+// states), as one text; and taking it over in the child, where the frames
+// serve the right side's parameters and messages but are not read on.
+std::string SaveBatchStateForChild();
+bool RestoreBatchStateInChild(std::string_view state);
+}  // namespace crvn

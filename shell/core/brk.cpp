@@ -25,6 +25,11 @@ void BreakUnwind() {
   throw BreakUnwinding{-1};
 }
 
+void UnwindForBrokenPipe() {
+  gShell.outputPause = false;
+  throw BreakUnwinding{kBrokenPipeUnwind};
+}
+
 void HandleCtrlC() {
   FrontEnd& frontEnd = ActiveFrontEnd();
   const std::string_view echo = frontEnd.BreakEcho();

@@ -10,6 +10,11 @@ struct BreakUnwinding {
   int value = -1;
 };
 
+// The value of the unwinding that ends a command whose output pipe lost its
+// reader: quiet, and not a break.
+constexpr int kBrokenPipeUnwind = -2;
+[[noreturn]] void UnwindForBrokenPipe();
+
 // Releases what a break must release and unwinds to the nearest recovery point.
 [[noreturn]] void BreakUnwind();
 

@@ -18,6 +18,7 @@
 #include "shell/core/scan.h"
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
+#include "shell/exec/programs.h"
 #include "shell/core/title.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/history.h"
@@ -108,6 +109,11 @@ int RunExternal(std::string& command) {
     const std::string_view arguments = SkipBlanks(std::string_view(command).substr(word.size()));
     return gShell.ErrorLevel = RunBatchFile(batch, arguments);
   }
+  // A program found on PATH (or by its path).
+  if (const std::string program = FindProgram(name); !program.empty()) {
+    const std::string_view tail = SkipBlanks(std::string_view(command).substr(word.size()));
+    return gShell.ErrorLevel = RunProgram(program, name, tail);
+  }
   ReportError(kMsgUnknownCommand, word);
   gShell.ErrorLevel = 2;
   return 2;
@@ -176,6 +182,9 @@ bool SubstituteParameters(const std::string& value, const std::string& arguments
   if (highest == kAll) highest = static_cast<int>(spans.size());
   return true;
 }
+
+// How deeply ExecuteLine calls are nested (1 for the line typed or given).
+int gLineDepth = 0;
 
 // The per-line state of one ExecuteLine.
 struct LineRun {
@@ -437,9 +446,13 @@ Step RunOneCommand(LineRun& run) {
   }
   gShell.outputPause = false;
   PumpMessages(false);
-  if (!SkipConditionals(run)) return Step::Stop;
-  if (HandBackToPipeParent(line)) return Step::Stop;
+  // The redirections end; a pipe's right side has ended too and hands back
+  // the rest of its line, and its exit code decides && and ||.
   RestoreRedirection(run.context, run.result);
+  if (!run.context.handedBack.empty()) line = std::move(run.context.handedBack);
+  run.context.handedBack.clear();
+  if (!SkipConditionals(run)) return Step::Stop;
+  if (gLineDepth == 1 && HandBackToPipeParent(line)) return Step::Stop;
   return line.empty() ? Step::Stop : Step::Next;
 }
 
@@ -632,11 +645,33 @@ int ExecuteLine(std::string_view text, int mode) {
   run.mode = mode;
   run.echo = (mode & kLineEchoState) ? CurrentEchoState() : 0;
   if (gOptions->HistLogOn && (mode & kLineInteractive)) LogHistoryLine(text);
-  try {
-    while (RunOneCommand(run) == Step::Next) {
+  ++gLineDepth;
+  struct Depth {
+    ~Depth() { --gLineDepth; }
+  } depth;
+  while (true) {
+    try {
+      while (RunOneCommand(run) == Step::Next) {
+      }
+      break;
+    } catch (const BreakUnwinding& unwinding) {
+      if (unwinding.value != kBrokenPipeUnwind) {
+        run.result = 3;  // the whole line is abandoned, nested levels included
+        AbandonRedirection(run.context, run.result);
+        break;
+      }
+      // The pipe's reader ended: the left side stops quietly where the pipe
+      // was made, and the line goes on with what the right side handed back.
+      if (!run.context.PipeActive()) {
+        RestoreRedirection(run.context, run.result);
+        throw;
+      }
+      run.result = 0;
+      RestoreRedirection(run.context, run.result);
+      run.line = std::move(run.context.handedBack);
+      run.context.handedBack.clear();
+      if (run.line.empty()) break;
     }
-  } catch (const BreakUnwinding&) {
-    run.result = 3;  // the whole line is abandoned, nested levels included
   }
   RestoreRedirection(run.context, run.result);
   if (mode & kLineInteractive) NewLine();

@@ -51,6 +51,15 @@ class FrontEnd {
   virtual bool WindowFrontEndActive() { return false; }
   // The desktop's size in pixels; 0 by 0 when no display is in use.
   virtual void DisplayPixels(int& width, int& height) { width = height = 0; }
+  // Waits until handle fd is readable (or at its end), dispatching events
+  // meanwhile; a break throws as the pump does.
+  virtual void WaitForHandle(int fd) = 0;
+  // The window's clipboard; the plain front end has none of its own (the
+  // shell then asks the desktop's clipboard programs). ReadClipboard gives
+  // false when the clipboard holds no text.
+  virtual bool HasOwnClipboard() { return false; }
+  virtual bool ReadClipboard(std::string& text) { (void)text; return false; }
+  virtual bool WriteClipboard(std::string_view text) { (void)text; return false; }
 };
 
 FrontEnd& ActiveFrontEnd();

@@ -1,7 +1,11 @@
 #include "shell/core/output.h"
 
+#include <cerrno>
+
 #include "platform/io.h"
+#include "shell/core/brk.h"
 #include "shell/core/frontend.h"
+#include "shell/core/redirect.h"
 
 namespace crvn {
 
@@ -13,7 +17,11 @@ bool WriteHandleColour(int handle, std::string_view data, int attribute) {
     ActiveFrontEnd().WriteConsole(handle, data, attribute);
     return true;
   }
-  return platform::WriteAll(handle, data);
+  if (platform::WriteAll(handle, data)) return true;
+  // The reader of the pipe the command writes into has ended: the command
+  // ends quietly.
+  if (errno == EPIPE && handle <= kStdErr && ActivePipeCount() > 0) UnwindForBrokenPipe();
+  return false;
 }
 
 bool WriteHandle(int handle, std::string_view data) { return WriteHandleColour(handle, data, -1); }

@@ -262,4 +262,11 @@ bool IsConsoleName(std::string_view name) {
   return EqualsNoCase(text, "CON") || EqualsNoCase(text, "/DEV/CON") || text == "/dev/tty";
 }
 
+bool IsAbsolutePathArgument(std::string_view argument) {
+  // "//name=value" is a directive.
+  if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/') return false;
+  if (argument.find('/', 1) != std::string_view::npos) return true;
+  return platform::PathExists(std::string(argument));
+}
+
 }  // namespace crvn

@@ -87,6 +87,10 @@ int ExistsWild(std::string_view name);
 bool IsDirectory(std::string_view name);
 // CON or \DEV\CON (any case, either separator), or /dev/tty.
 bool IsConsoleName(std::string_view name);
+// An argument that begins with '/' is a switch unless it is plainly an
+// absolute path: one with a second '/' ("/tmp/x") or one that exists ("/tmp");
+// "//" starts a directive.
+bool IsAbsolutePathArgument(std::string_view argument);
 
 // What the existence tests use to match a full path until the file selector
 // takes over: only the last component may hold '*' (any run) and '?' (one

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "shell/console/codepage.h"
@@ -86,6 +87,15 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
   void Pump(bool) override {
     if (platform::TerminateSignalPending()) TerminateShell();
     if (platform::TakeBreakSignal()) HandleCtrlC();
+  }
+
+  void WaitForHandle(int fd) override {
+    while (!platform::WaitReadable(fd)) {
+      Pump(false);
+      // A pending signal the pump did not take: do not spin on it.
+      if (!platform::BreakSignalPending()) continue;
+      platform::SleepMilliseconds(10);
+    }
   }
 
   bool IsConsole(int fd) override {

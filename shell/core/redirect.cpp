@@ -1,20 +1,33 @@
 #include "shell/core/redirect.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/errors.h"
 #include "platform/handles.h"
 #include "platform/io.h"
+#include "platform/process.h"
+#include "platform/shared.h"
 #include "shell/batch/batch.h"
 #include "shell/config/options.h"
+#include "shell/core/clipboard.h"
+#include "shell/core/commands.h"
+#include "shell/core/format.h"
 #include "shell/core/frontend.h"
 #include "shell/core/messages.h"
 #include "shell/core/output.h"
 #include "shell/core/paths.h"
 #include "shell/core/scan.h"
 #include "shell/core/state.h"
+#include "shell/exec/programs.h"
+#include "shell/stores/aliases.h"
+#include "shell/stores/stores.h"
+#include "shell/stores/varlist.h"
+#include "shell/vars/expand.h"
 
 namespace crvn {
 
@@ -144,7 +157,7 @@ void ParseOperator(const std::string& command, size_t at, Operator& op) {
 
 // Opens the target of an output redirection; -1 after an error was reported.
 int OpenOutput(const Operator& op) {
-  if (IsClipboard(op.target)) return ReportError(kMsgClipboardInUse), -1;
+  if (IsClipboard(op.target)) return OpenClipboardOutput(op.append);
   if (const std::optional<std::string> device = DeviceName(op.target)) {
     const int fd = platform::OpenTarget(
         *device, op.append ? platform::TargetMode::Append : platform::TargetMode::Truncate);
@@ -170,7 +183,7 @@ int OpenOutput(const Operator& op) {
 
 // Opens the target of an input redirection; -1 after an error was reported.
 int OpenInput(const Operator& op) {
-  if (IsClipboard(op.target)) return ReportError(kMsgClipboardInUse), -1;
+  if (IsClipboard(op.target)) return OpenClipboardInput();
   std::optional<std::string> name = DeviceName(op.target);
   if (!name) name = FullPath(op.target, false);
   if (!name) return -1;
@@ -192,6 +205,22 @@ int ApplyHandles(const Operator& op, int source, RedirectionContext& context,
     if (!platform::ReplaceHandle(source, handle)) return ReportOpenFailure(errno, text);
   }
   return 0;
+}
+
+// The opened target is closed once the handles refer to it, except a
+// clipboard transfer file of output, which goes to the clipboard when the
+// command ends.
+void KeepOrCloseSource(const Operator& op, int source, RedirectionContext& context) {
+  if (!op.input && IsClipboard(op.target)) {
+    const int handle = (op.handles & (1u << kStdOut)) ? kStdOut
+                       : (op.handles & (1u << kStdErr)) ? kStdErr
+                                                        : -1;
+    if (handle > 0 && context.clipboard[handle] < 0) {
+      context.clipboard[handle] = source;
+      return;
+    }
+  }
+  platform::CloseHandle(source);
 }
 
 }  // namespace
@@ -230,7 +259,7 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
     }
 
     const int applied = ApplyHandles(op, source, context, text);
-    if (!duplicate) platform::CloseHandle(source);
+    if (!duplicate) KeepOrCloseSource(op, source, context);
     if (op.handles & kStandardMask) ActiveFrontEnd().HandlesChanged();
     if (applied != 0) return applied;
 
@@ -239,17 +268,76 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
   }
 }
 
-int StartPipe(RedirectionContext&, std::string_view) {
-  PrintErr("%sPipes are not available in this version of the shell\n", BatchPositionPrefix());
-  gShell.LastCommandResult = gShell.LastCommandResultCopy = 2;
-  return 2;
+namespace {
+
+// The hand-over block of a pipe's child shell: a header, room for the rest of
+// the line the child hands back, then the batch state.
+struct PipeBlockHeader {
+  std::atomic<uint32_t> attached;  // set by the child once it took the state
+  uint32_t handedBackLength;
+  uint32_t stateLength;
+};
+constexpr size_t kHandBackRoom = 4096;
+constexpr size_t kStateOffset = sizeof(PipeBlockHeader) + kHandBackRoom;
+
+PipeBlockHeader& HeaderOf(platform::SharedSegment& block) {
+  return *reinterpret_cast<PipeBlockHeader*>(block.data());
 }
 
-void RestoreRedirection(RedirectionContext& context, int&) {
+int gActivePipes = 0;
+// In a child shell: the parent's block, until the rest is handed back.
+std::unique_ptr<platform::SharedSegment> gParentBlock;
+bool gHandBackArmed = false;
+bool gPipeRightSide = false;
+
+// Creates the hand-over block under a free name ("CV2<pid><letter>").
+std::unique_ptr<platform::SharedSegment> CreatePipeBlock(const std::string& state,
+                                                         std::string& name) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    FormatText(name, "CV2%x%c", static_cast<unsigned>(gShell.processId), letter);
+    bool created = false;
+    std::unique_ptr<platform::SharedSegment> block =
+        platform::SharedSegment::Attach(name, kStateOffset + state.size(), &created);
+    if (!block) return nullptr;
+    if (!created) continue;  // taken by a pipe of an outer command
+    PipeBlockHeader& header = HeaderOf(*block);
+    header.attached.store(0);
+    header.handedBackLength = 0;
+    header.stateLength = static_cast<uint32_t>(state.size());
+    std::memcpy(block->data() + kStateOffset, state.data(), state.size());
+    return block;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+// Whether the right side can run as the program itself: a single plain
+// command naming an executable file that is not an internal command, an
+// alias or a batch file.
+std::string DirectProgram(std::string_view right) {
+  if (right.find_first_of("<>|&") != std::string_view::npos) return {};
+  if (right.find(static_cast<char>(gOptions->CommandSep)) != std::string_view::npos) return {};
+  const std::vector<std::string> words = SplitProgramArguments(right);
+  if (words.empty()) return {};
+  const std::string& word = words[0];
+  if (word.empty() || word[0] == '*' || word[0] == '(' || word[0] == '@') return {};
+  if (LookupCommand(word) >= 0 || FindAlias(word)) return {};
+  if (HasBatchExtension(word)) return {};
+  return FindProgram(word);
+}
+
+// Restores the saved handles (the clipboard's transfer files go to the
+// clipboard first).
+void RestoreHandles(RedirectionContext& context) {
   bool standard = false;
   for (int handle = 0; handle < RedirectionContext::kHandles; ++handle) {
     const int saved = context.saved[handle];
     if (saved == RedirectionContext::kNotSaved) continue;
+    if (handle <= kStdErr && context.clipboard[handle] >= 0) {
+      ClipboardFromHandle(context.clipboard[handle]);
+      platform::CloseHandle(context.clipboard[handle]);
+      context.clipboard[handle] = -1;
+    }
     if (saved == RedirectionContext::kSavedClosed || !platform::ReplaceHandle(saved, handle))
       platform::CloseHandle(handle);
     if (saved >= 0) platform::CloseHandle(saved);
@@ -257,9 +345,160 @@ void RestoreRedirection(RedirectionContext& context, int&) {
     standard = standard || handle <= kStdErr;
   }
   if (standard) ActiveFrontEnd().HandlesChanged();
-  context.Clear();
 }
 
-bool HandBackToPipeParent(std::string_view) { return false; }
+// After the right side ended: its exit code and what it handed back.
+void FinishPipe(RedirectionContext& context, int exitCode, int& result) {
+  --gActivePipes;
+  if (context.pipeBlock) {
+    const PipeBlockHeader& header = HeaderOf(*context.pipeBlock);
+    const size_t length = std::min<size_t>(header.handedBackLength, kHandBackRoom);
+    context.handedBack.assign(
+        reinterpret_cast<const char*>(context.pipeBlock->data() + sizeof(PipeBlockHeader)),
+        length);
+    context.pipeBlock.reset();
+  }
+  gShell.LastCommandResult = gShell.LastCommandResultCopy = exitCode;
+  gShell.ErrorLevel = exitCode;
+  if (exitCode != 0) result = exitCode;
+}
+
+}  // namespace
+
+RedirectionContext::RedirectionContext() = default;
+
+RedirectionContext::~RedirectionContext() {
+  if (PipeActive()) {
+    platform::KillChildGroup(pipeChild);
+    platform::ReapChild(pipeChild);
+    --gActivePipes;
+  }
+  for (int& fd : clipboard) {
+    if (fd >= 0) platform::CloseHandle(fd);
+    fd = -1;
+  }
+}
+
+int ActivePipeCount() { return gActivePipes; }
+
+int StartPipe(RedirectionContext& context, std::string_view rightSide) {
+  bool withErrors = false;
+  if (!rightSide.empty() && rightSide[0] == '&') {
+    withErrors = true;
+    rightSide.remove_prefix(1);
+  }
+  rightSide = SkipBlanks(rightSide);
+
+  int readEnd = -1, writeEnd = -1;
+  if (!platform::MakePipe(readEnd, writeEnd))
+    return ReportError(platform::Os2ErrorFromErrno(errno));
+
+  platform::ChildStart start;
+  start.environment = ChildEnvironment();
+  start.standard[0] = readEnd;
+  std::string program = DirectProgram(rightSide);
+  if (!program.empty()) {
+    // The program itself, its arguments expanded here.
+    std::string tail(rightSide);
+    if (ExpandVariables(tail, 0) != 0) {
+      platform::CloseHandle(readEnd);
+      platform::CloseHandle(writeEnd);
+      return 2;
+    }
+    start.program = std::move(program);
+    start.arguments = SplitProgramArguments(tail);
+  } else {
+    // A child copy of this shell runs the right side, with this shell's
+    // options and batch state.
+    PublishConfiguration();
+    std::string name;
+    context.pipeBlock = CreatePipeBlock(SaveBatchStateForChild(), name);
+    if (!context.pipeBlock) {
+      const int error = errno;
+      platform::CloseHandle(readEnd);
+      platform::CloseHandle(writeEnd);
+      return ReportError(platform::Os2ErrorFromErrno(error), name);
+    }
+    start.environment.push_back("CV2PIPE=" + name);
+    start.program = gShell.executablePath;
+    start.arguments = {gShell.executablePath, "/c", std::string(rightSide)};
+  }
+
+  const bool started = platform::StartChild(start, context.pipeChild);
+  const int error = errno;
+  platform::CloseHandle(readEnd);  // the read end belongs to the child now
+  if (!started) {
+    platform::CloseHandle(writeEnd);
+    context.pipeBlock.reset();
+    gShell.ErrorLevel = 2;
+    return ReportError(platform::Os2ErrorFromErrno(error), start.program);
+  }
+  ++gActivePipes;
+
+  // The left side writes into the pipe.
+  Operator op;
+  op.handles = (1u << kStdOut) | (withErrors ? 1u << kStdErr : 0u);
+  const int applied = ApplyHandles(op, writeEnd, context, "|");
+  platform::CloseHandle(writeEnd);
+  ActiveFrontEnd().HandlesChanged();
+  return applied;
+}
+
+void RestoreRedirection(RedirectionContext& context, int& result) {
+  RestoreHandles(context);
+  if (context.PipeActive()) {
+    // The write end is closed now, so the right side sees the end of its input.
+    const int exitCode = WaitForChildEnd(context.pipeChild);
+    FinishPipe(context, exitCode, result);
+  }
+}
+
+void AbandonRedirection(RedirectionContext& context, int& result) {
+  if (context.PipeActive()) {
+    RestoreHandles(context);
+    platform::KillChildGroup(context.pipeChild);
+    platform::ReapChild(context.pipeChild);
+    --gActivePipes;
+    context.pipeBlock.reset();
+    context.handedBack.clear();
+  }
+  RestoreRedirection(context, result);
+}
+
+bool RunsPipeRightSide() { return gPipeRightSide; }
+
+bool AttachPipeBlock() {
+  const char* name = platform::ProcessEnv("CV2PIPE");
+  if (!name || !*name) return false;
+  gPipeRightSide = true;
+  const std::string blockName = name;
+  platform::UnsetProcessEnv("CV2PIPE");
+  DeleteVar("CV2PIPE", Environment());
+  gParentBlock = platform::SharedSegment::OpenExisting(blockName);
+  if (!gParentBlock || gParentBlock->size() < kStateOffset) {
+    gParentBlock.reset();
+    return true;
+  }
+  PipeBlockHeader& header = HeaderOf(*gParentBlock);
+  const size_t length =
+      std::min<size_t>(header.stateLength, gParentBlock->size() - kStateOffset);
+  RestoreBatchStateInChild(std::string_view(
+      reinterpret_cast<const char*>(gParentBlock->data() + kStateOffset), length));
+  header.attached.store(1);
+  return true;
+}
+
+void ArmPipeHandBack(bool armed) { gHandBackArmed = armed; }
+
+bool HandBackToPipeParent(std::string_view rest) {
+  if (!gParentBlock || !gHandBackArmed) return false;
+  PipeBlockHeader& header = HeaderOf(*gParentBlock);
+  const size_t length = std::min(rest.size(), kHandBackRoom);
+  std::memcpy(gParentBlock->data() + sizeof(PipeBlockHeader), rest.data(), length);
+  header.handedBackLength = static_cast<uint32_t>(length);
+  gParentBlock.reset();
+  gHandBackArmed = false;
+  return true;
+}
 
 }  // namespace crvn

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/child.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/io.h"
@@ -16,7 +17,9 @@
 #include "shell/core/frontend.h"
 #include "shell/core/messages.h"
 #include "shell/core/output.h"
+#include "shell/core/paths.h"
 #include "shell/core/scan.h"
+#include "shell/core/redirect.h"
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
 #include "shell/core/title.h"
@@ -85,7 +88,8 @@ std::string ParseShellArguments(const std::string& tail) {
       position = end;
       continue;
     }
-    if (!IsSwitchStart(argument[0])) return tail.substr(position);
+    if (!IsSwitchStart(argument[0]) || IsAbsolutePathArgument(argument))
+      return tail.substr(position);
     if (argument.size() > 2 && IsSwitchStart(argument[1]) && argument[0] == argument[1] &&
         argument[0] != '-') {
       ApplyStartupDirective(argument);
@@ -152,7 +156,8 @@ bool DisplayNamed() {
 
 void OpenWindowIfWanted(int* argc, char** argv) {
   const uint8_t setting = gOptions->Window;
-  if (setting == kWindowNo) return;
+  // A pipe's right side never opens a window.
+  if (setting == kWindowNo || platform::ProcessEnv("CV2PIPE")) return;
   if (setting == kWindowAuto &&
       (gShell.transient || !platform::IsTerminal(0) || !DisplayNamed()))
     return;
@@ -296,6 +301,7 @@ int ShellMain(int argc, char** argv) {
   gShell.processId = platform::ProcessId();
   gShell.sessionId = platform::SessionId();
   platform::InstallBreakHandler();
+  platform::IgnoreBrokenPipeSignal();
   SetFrontEnd(&PlainFrontEnd());
   SetScreenClient(&PlainScreenClient());
   LoadEnvironment();
@@ -334,6 +340,8 @@ int ShellMain(int argc, char** argv) {
   // 15: the shared stores; without them the shell cannot run.
   if (!AttachSharedStores()) platform::ExitProcess(2);
   PublishConfiguration();
+  // A shell started for a pipe's right side takes over the batch state.
+  const bool pipeChild = AttachPipeBlock();
 
   try {
     // 22: the banner.
@@ -348,7 +356,9 @@ int ShellMain(int argc, char** argv) {
     firstCommand.erase(0, start);
     if (!firstCommand.empty()) {
       firstCommand = StripEnclosingQuotes(firstCommand);
+      ArmPipeHandBack(pipeChild);
       ExecuteLine(firstCommand, gShell.transient ? 0 : kLineInteractive | kLineEchoState);
+      ArmPipeHandBack(false);
     }
   } catch (const BreakUnwinding&) {
     // A break during start-up: the loop takes over (a transient shell ends).

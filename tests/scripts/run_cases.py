@@ -14,7 +14,8 @@
 
 A section holds the lines up to the next header, without trailing empty lines,
 each ending with a newline. Header flags: "noeol" drops the final newline,
-"escapes" enables \\e \\t \\r \\n \\\\ \\xHH.
+"escapes" enables \\e \\t \\r \\n \\\\ \\xHH, "exec" makes a fixture file
+executable. In env values, <dir> stands for the case directory.
 """
 
 import argparse
@@ -34,7 +35,7 @@ SKIPPED_EXIT = 77
 SECTIONS = ("args", "stdin", "file", "env", "skip-unless", "stdout", "stderr", "exit",
             "expect-file")
 REPEATABLE = ("file", "env", "skip-unless", "expect-file")
-FLAGS = ("noeol", "escapes")
+FLAGS = ("noeol", "escapes", "exec")
 BASE_PATH = "/usr/local/bin:/usr/bin:/bin"
 
 
@@ -188,7 +189,7 @@ def make_env(root, case):
                 name, eq, value = line.partition("=")
                 if not eq:
                     raise CaseError(f"line {sec.start + 1}: env line {line!r} lacks '='")
-                env[name] = value
+                env[name] = value.replace("<dir>", root)
     return env
 
 
@@ -223,6 +224,8 @@ def make_fixtures(root, case):
         if not rel.endswith("/"):
             with open(target, "wb") as f:
                 f.write(sec.text().encode("utf-8", "surrogateescape"))
+            if "exec" in sec.flags:
+                os.chmod(target, 0o755)
 
 
 def remove_tree(path):

@@ -248,6 +248,7 @@ class RecordingConsole final : public FrontEnd {
     tones.push_back({frequency, milliseconds});
   }
   void DiscardTypeAhead() override { ++discards; }
+  void WaitForHandle(int) override {}
 
   bool stdoutConsole = true;
   bool stdinConsole = true;

@@ -1,0 +1,36 @@
+#pragma once
+// Programs the shell starts and waits for: finding them on PATH, their
+// argument vectors, and waiting for their end while the pump runs.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/child.h"
+
+namespace crvn {
+
+// The executable file `name` names: a path as it stands, else found in the
+// directories of the environment's PATH. Empty when there is none.
+std::string FindProgram(std::string_view name);
+
+// Splits a command tail into a program's arguments: words end at blanks,
+// double quotes group blanks into a word and are removed.
+std::vector<std::string> SplitProgramArguments(std::string_view tail);
+
+// Waits for the child's end with the pump running (a break throws, and the
+// caller's unwinding kills the child); returns its exit code.
+int WaitForChildEnd(platform::Child& child);
+
+// Runs an external program found at `path` with the arguments of `tail`
+// (argv[0] is `typedName`), waits for it and returns its exit code. A program
+// that Ctrl+C ended at the terminal ends in a break of the shell too.
+int RunProgram(const std::string& path, std::string_view typedName, std::string_view tail);
+
+// Runs a helper program to its end with the shell's environment and the given
+// standard handles (-1: the shell's own). Its exit code, or -1 with errno when
+// it cannot be started.
+int RunHelperProgram(const std::vector<std::string>& arguments, int input, int output,
+                     int error);
+
+}  // namespace crvn
