@@ -6,7 +6,6 @@
 namespace crvn {
 namespace {
 
-constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfText = 0x1A;  // Ctrl+Z
 
@@ -36,11 +35,11 @@ bool KeepBatchLine(std::string_view line, std::string& kept) {
 BatchLineReader::Result BatchLineReader::Next(std::string& line) {
   while (!done_) {
     if (!ReadSourceLine()) return Result::kReadError;
-    if (overflow_ && !overflowAllBlank_) {
-      // Longer than any text that can be compressed; only a comment escapes.
-      if (IsCommentLine(line_)) continue;
+    if (TooLarge()) {
+      done_ = true;
       return Result::kTooLarge;
     }
+    if (overflow_ && !overflowAllBlank_) continue;  // an over-long comment
     // What overflowed was blanks and tabs at the line's end: trimmed anyway.
     if (KeepBatchLine(line_, line)) return Result::kLine;
   }
@@ -67,6 +66,9 @@ bool BatchLineReader::ReadSourceLine() {
     const std::string_view rest(block_.data() + blockStart_, blockEnd_ - blockStart_);
     const size_t stop = rest.find_first_of(std::string_view("\n\x1A", 2));
     Append(rest.substr(0, stop));
+    // No need to read on to the end of a line that can never be compressed:
+    // a file without line feeds may have no end.
+    if (TooLarge()) return true;
     if (stop == std::string_view::npos) {
       blockStart_ = blockEnd_;
       continue;
@@ -75,6 +77,11 @@ bool BatchLineReader::ReadSourceLine() {
     if (rest[stop] == kEndOfText) done_ = true;  // nothing after a Ctrl+Z counts
     return true;
   }
+}
+
+// Longer than any text that can be compressed, and not a comment.
+bool BatchLineReader::TooLarge() const {
+  return overflow_ && !overflowAllBlank_ && !IsCommentLine(line_);
 }
 
 // Holds at most kPackSizeLimit characters of a line, so that a file without

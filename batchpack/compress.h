@@ -47,8 +47,8 @@ class BatchLineReader {
   explicit BatchLineReader(ReadBlock read) : read_(std::move(read)) {}
 
   // The next kept line (ending with its carriage return) in `line`. kTooLarge
-  // when a line that would be kept is too long to compress at all: the
-  // reader holds no more of a line than that.
+  // when a line that would be kept is too long to compress at all, which
+  // ends the reading: the reader holds no more of a line than that.
   Result Next(std::string& line);
 
  private:
@@ -56,6 +56,7 @@ class BatchLineReader {
   // after a read error.
   bool ReadSourceLine();
   void Append(std::string_view part);
+  bool TooLarge() const;
 
   ReadBlock read_;
   std::array<char, 1024> block_{};
