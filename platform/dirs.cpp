@@ -1,0 +1,220 @@
+#include "platform/dirs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace crvn::platform {
+
+namespace {
+
+constexpr char kRecordName[] = "user.crvn.attrib";
+constexpr std::string_view kUserPrefix = "user.";
+
+DIR* Stream(void* stream) { return static_cast<DIR*>(stream); }
+
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+// A name that starts with a dot is hidden ("." and ".." are not: they are the
+// directory and its parent, which every listing shows).
+bool DotHidden(std::string_view name) { return !name.empty() && name[0] == '.' && !IsDotOrDotDot(name); }
+
+void FillFrom(const struct statx& x, FileStatus& status) {
+  status.size = x.stx_size;
+  status.allocated = x.stx_blocks * 512;
+  status.writeTime = x.stx_mtime.tv_sec;
+  status.accessTime = x.stx_atime.tv_sec;
+  status.creationTime = (x.stx_mask & STATX_BTIME) ? x.stx_btime.tv_sec : x.stx_mtime.tv_sec;
+  status.mode = x.stx_mode;
+  status.device = (static_cast<uint64_t>(x.stx_dev_major) << 32) | x.stx_dev_minor;
+  status.inode = x.stx_ino;
+  status.directory = S_ISDIR(x.stx_mode);
+}
+
+// The record's letters; false when the file has none (or it cannot be read).
+bool ReadRecord(const std::string& path, std::string& letters) {
+  char buffer[32];
+  const ssize_t length = getxattr(path.c_str(), kRecordName, buffer, sizeof buffer);
+  if (length < 0) return false;
+  letters.assign(buffer, static_cast<size_t>(length));
+  return true;
+}
+
+uint32_t LettersToBits(std::string_view letters) {
+  uint32_t bits = 0;
+  for (char c : letters) {
+    switch (c | 0x20) {
+      case 'h': bits |= kAttrHidden; break;
+      case 's': bits |= kAttrSystem; break;
+      case 'a': bits |= kAttrArchive; break;
+      default: break;
+    }
+  }
+  return bits;
+}
+
+}  // namespace
+
+int DirectoryListing::Open(const std::string& directory) {
+  Close();
+  error_ = 0;
+  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
+  if (!stream) return error_ = errno;
+  stream_ = stream;
+  return 0;
+}
+
+void DirectoryListing::Close() {
+  if (stream_) closedir(Stream(stream_));
+  stream_ = nullptr;
+}
+
+void DirectoryListing::Rewind() {
+  if (stream_) rewinddir(Stream(stream_));
+  error_ = 0;
+}
+
+bool DirectoryListing::Next(const char*& name, EntryType& type) {
+  if (!stream_) return false;
+  errno = 0;
+  const struct dirent* entry = readdir(Stream(stream_));
+  if (!entry) {
+    error_ = errno;
+    return false;
+  }
+  name = entry->d_name;
+  switch (entry->d_type) {
+    case DT_DIR: type = EntryType::Directory; break;
+    case DT_LNK: type = EntryType::Link; break;
+    case DT_UNKNOWN: type = EntryType::Unknown; break;
+    default: type = EntryType::Other; break;
+  }
+  return true;
+}
+
+int DirectoryListing::fd() const { return stream_ ? dirfd(Stream(stream_)) : -1; }
+
+int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType known) {
+  const int base = directoryFd >= 0 ? directoryFd : AT_FDCWD;
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+  struct statx x;
+  status = FileStatus{};
+  if (known == EntryType::Directory || known == EntryType::Other) {
+    // The listing already said it is no link: one call does.
+    if (statx(base, name, AT_NO_AUTOMOUNT, kWanted, &x) != 0) return errno;
+    FillFrom(x, status);
+    return 0;
+  }
+  // The link itself first: whether the name is a link is part of the answer,
+  // and a dangling link is described by it.
+  if (statx(base, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &x) != 0) return errno;
+  status.link = S_ISLNK(x.stx_mode);
+  if (status.link) {
+    struct statx target;
+    if (statx(base, name, AT_NO_AUTOMOUNT, kWanted, &target) == 0) x = target;
+  }
+  FillFrom(x, status);
+  return 0;
+}
+
+uint32_t RecordAttributes(const std::string& path, std::string_view name) {
+  std::string letters;
+  uint32_t bits = ReadRecord(path, letters) ? LettersToBits(letters) : kAttrArchive;
+  if (DotHidden(name)) bits |= kAttrHidden;
+  return bits;
+}
+
+uint32_t FileAttributes(const std::string& path, std::string_view name, const FileStatus& status) {
+  if (IsDotOrDotDot(name)) return kAttrDirectory;
+  uint32_t bits = RecordAttributes(path, name);
+  if (!(status.mode & S_IWUSR) && !S_ISLNK(status.mode)) bits |= kAttrReadOnly;
+  if (status.directory) bits |= kAttrDirectory;
+  return bits;
+}
+
+int SetFileAttributes(const std::string& path, uint32_t attributes) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  const size_t slash = path.rfind('/');
+  const std::string_view name =
+      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const bool readOnly = !(st.st_mode & S_IWUSR);
+  if (readOnly != bool(attributes & kAttrReadOnly)) {
+    // Setting R takes every write bit away; clearing it gives the owner's back.
+    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | S_IWUSR);
+    if (chmod(path.c_str(), mode & 07777) != 0) return errno;
+  }
+  constexpr uint32_t kRecordBits = kAttrHidden | kAttrSystem | kAttrArchive;
+  if ((RecordAttributes(path, name) ^ attributes) & kRecordBits) {
+    std::string letters;
+    // A dot name is hidden by its name; the record need not say so.
+    if ((attributes & kAttrHidden) && !DotHidden(name)) letters += 'H';
+    if (attributes & kAttrSystem) letters += 'S';
+    if (attributes & kAttrArchive) letters += 'A';
+    // A alone is what a file without a record has: no record is kept for it,
+    // so hiding a file and showing it again leaves no trace.
+    if (letters == "A") {
+      if (removexattr(path.c_str(), kRecordName) != 0 && errno != ENODATA) return errno;
+    } else if (setxattr(path.c_str(), kRecordName, letters.data(), letters.size(), 0) != 0) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+uint32_t ExtendedAttributeSize(const std::string& path) {
+  const ssize_t length = listxattr(path.c_str(), nullptr, 0);
+  if (length <= 0) return 0;
+  std::string names(static_cast<size_t>(length), '\0');
+  const ssize_t got = listxattr(path.c_str(), names.data(), names.size());
+  if (got <= 0) return 0;
+  names.resize(static_cast<size_t>(got));
+  uint64_t total = 0;
+  for (size_t start = 0; start < names.size();) {
+    const size_t end = names.find('\0', start);
+    const std::string_view attribute(names.data() + start,
+                                     (end == std::string::npos ? names.size() : end) - start);
+    start = end == std::string::npos ? names.size() : end + 1;
+    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName) continue;
+    const std::string full(attribute);
+    const ssize_t value = getxattr(path.c_str(), full.c_str(), nullptr, 0);
+    total += attribute.size() - kUserPrefix.size() + (value > 0 ? static_cast<uint64_t>(value) : 0);
+  }
+  return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+}
+
+PackedStamp PackLocalTime(int64_t seconds) {
+  const time_t value = static_cast<time_t>(seconds);
+  struct tm local;
+  if (!localtime_r(&value, &local)) return {};
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return {static_cast<uint16_t>((1 << 5) | 1), 0};
+  if (year > 2107)
+    return {static_cast<uint16_t>((127 << 9) | (12 << 5) | 31),
+            static_cast<uint16_t>((23 << 11) | (59 << 5) | 29)};
+  PackedStamp stamp;
+  stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  // A leap second (60) is kept within the 5-bit field.
+  const int halfSeconds = (local.tm_sec > 59 ? 59 : local.tm_sec) / 2;
+  stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | halfSeconds);
+  return stamp;
+}
+
+int ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
+
+bool IsCdromFileSystem(const std::string& path) {
+  constexpr long kIso9660Magic = 0x9660;
+  constexpr long kUdfMagic = 0x15013346;
+  struct statfs info;
+  if (statfs(path.empty() ? "." : path.c_str(), &info) != 0) return false;
+  return info.f_type == kIso9660Magic || info.f_type == kUdfMagic;
+}
+
+}  // namespace crvn::platform

@@ -1,0 +1,108 @@
+#pragma once
+// Directory listings, file status and the shell's file attributes on Linux.
+//
+// The file-selection engine (shell/files) lists a directory entry by entry
+// with DirectoryListing and applies its own matcher to the names; it asks for
+// a file's status (StatAt) or its attributes only when a filter or its caller
+// needs them, because most names of a large directory are rejected by the
+// name test alone and a stat per entry would cost more than the listing.
+//
+// Attributes follow the design's Linux mapping: R is a clear owner write bit;
+// D a directory; H a name that starts with a dot, or the attribute record; S
+// and A the attribute record, the extended attribute `user.crvn.attrib`
+// holding letters such as "HSA". A file without a record counts as A alone.
+// Symbolic links are followed; a dangling link is described by the link itself.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace crvn::platform {
+
+enum FileAttribute : uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// What the directory itself says about an entry, without a stat.
+enum class EntryType : uint8_t { Unknown, Directory, Link, Other };
+
+class DirectoryListing {
+ public:
+  DirectoryListing() = default;
+  ~DirectoryListing() { Close(); }
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+  // Opens `directory` ("" is the current directory). Returns 0 or the errno.
+  int Open(const std::string& directory);
+  void Close();
+  bool IsOpen() const { return stream_ != nullptr; }
+  // Starts again from the first entry.
+  void Rewind();
+  // The next entry ("." and ".." included); the name stays valid until the
+  // next call. False at the end, or after a read error (error() says which).
+  bool Next(const char*& name, EntryType& type);
+  int error() const { return error_; }
+  // The open directory, for StatAt.
+  int fd() const;
+
+ private:
+  void* stream_ = nullptr;  // DIR*
+  int error_ = 0;
+};
+
+struct FileStatus {
+  uint64_t size = 0;
+  uint64_t allocated = 0;
+  int64_t writeTime = 0;     // seconds since the epoch
+  int64_t accessTime = 0;
+  int64_t creationTime = 0;  // the birth time, or the write time where there is none
+  uint32_t mode = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool directory = false;
+  bool link = false;  // the name itself is a symbolic link
+};
+
+// The status of `name` in the directory open as `directoryFd` (-1: `name` is
+// a path of its own). Links are followed; a dangling link is described by
+// the link. `known` is what the listing said of the entry: a directory or
+// another kind that is no link saves the look at the link. Returns 0 or the
+// errno.
+int StatAt(int directoryFd, const char* name, FileStatus& status,
+           EntryType known = EntryType::Unknown);
+
+// The attributes of a file from its status and its attribute record; `path`
+// reaches the file, `name` is its last component (for the dot rule). "." and
+// ".." are directories and nothing else.
+uint32_t FileAttributes(const std::string& path, std::string_view name, const FileStatus& status);
+// Only the H, S and A bits of the attribute record (A alone without one), and
+// H for a dot name.
+uint32_t RecordAttributes(const std::string& path, std::string_view name);
+// Makes the R, H, S and A attributes of the file those of `attributes`
+// (D is ignored); writes only what differs. Returns 0 or the errno (the
+// record cannot be written where user extended attributes are unsupported).
+int SetFileAttributes(const std::string& path, uint32_t attributes);
+// The size of the file's extended-attribute list: names and values of its
+// user attributes, the attribute record not counted.
+uint32_t ExtendedAttributeSize(const std::string& path);
+
+// A time as the file system's packed local date and time (date: day in bits
+// 0-4, month 5-8, years since 1980 9-15; time: seconds/2 0-4, minutes 5-10,
+// hours 11-15). Times before 1980 or after 2107 are clamped.
+struct PackedStamp {
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+PackedStamp PackLocalTime(int64_t seconds);
+
+// Makes `path` the current directory. Returns 0 or the errno.
+int ChangeDirectory(const std::string& path);
+// True when `path` lies on a CD or DVD file system (ISO 9660 or UDF).
+bool IsCdromFileSystem(const std::string& path);
+
+}  // namespace crvn::platform
