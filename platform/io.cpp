@@ -53,6 +53,13 @@ bool WaitReadable(int fd) {
   }
 }
 
+ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+  while (true) {
+    const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 bool SeekBack(int fd, off_t bytes) { return lseek(fd, -bytes, SEEK_CUR) != -1; }
 
 TerminalSize TerminalSizeOf(int fd) {

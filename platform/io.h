@@ -25,6 +25,9 @@ ssize_t ReadSome(int fd, void* buffer, size_t size);
 // Waits until `fd` has input (or its end, or an error) or the break signal
 // arrives. True when `fd` is ready; false when a break is pending.
 bool WaitReadable(int fd);
+// One pread(2) at `offset`, retried on EINTR; the count, 0 at the end, -1 on
+// error.
+ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset);
 // Moves a file's position relative to the current one; false when the handle
 // cannot seek.
 bool SeekBack(int fd, off_t bytes);

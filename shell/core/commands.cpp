@@ -49,8 +49,8 @@ constexpr CommandEntry kCommands[] = {
     {"ALIAS", CmdSet, F("VREC")},
     {"ATTRIB", Later, F("VRELK")},
     {"BEEP", Later, F("VRES")},
-    {"CALL", Later, F("CK")},
-    {"CANCEL", Later, F("VREO")},
+    {"CALL", CmdCall, F("CK")},
+    {"CANCEL", CmdQuit, F("VREO")},
     {"CASE", Later, F("O")},
     {"CD", Later, F("VRELK")},
     {"CDD", Later, F("VRELK")},
@@ -77,7 +77,7 @@ constexpr CommandEntry kCommands[] = {
     {"ECHOERR", CmdEcho, F("VREK")},
     {"ECHOS", CmdEchoS, F("VRE")},
     {"ECHOSERR", CmdEchoS, F("VRE")},
-    {"ENDLOCAL", Later, F("VREO")},
+    {"ENDLOCAL", CmdEndlocal, F("VREO")},
     {"ENDSWITCH", CmdRem, F("O")},
     {"ERASE", Later, F("VRECLK")},
     {"ESET", CmdEset, F("VRE")},
@@ -87,8 +87,8 @@ constexpr CommandEntry kCommands[] = {
     {"FOR", Later, F("BC")},
     {"FREE", Later, F("VRES")},
     {"GLOBAL", Later, F("B")},
-    {"GOSUB", Later, F("VRESO")},
-    {"GOTO", Later, F("VREO")},
+    {"GOSUB", CmdGosub, F("VRESO")},
+    {"GOTO", CmdGoto, F("VREO")},
     {"HELP", Later, F("VRE")},
     {"HISTORY", Later, F("VREC")},
     {"IF", Later, F("B")},
@@ -98,14 +98,14 @@ constexpr CommandEntry kCommands[] = {
     {"KEYBD", Later, F("VRES")},
     {"KEYSTACK", Later, F("VREC")},
     {"LIST", Later, F("VRE")},
-    {"LOADBTM", Later, F("VRESO")},
+    {"LOADBTM", CmdLoadbtm, F("VRESO")},
     {"LOG", Later, F("VRE")},
     {"MD", Later, F("VRELK")},
     {"MEMORY", Later, F("VRE")},
     {"MKDIR", Later, F("VRELK")},
     {"MOVE", Later, F("VRECL")},
     {"MSGBOX", Later, F("VE")},
-    {"ON", Later, F("BO")},
+    {"ON", CmdOn, F("BO")},
     {"OPTION", CmdOption, F("VRE")},
     {"PATH", Later, F("VREK")},
     {"PAUSE", Later, F("VREC")},
@@ -113,21 +113,21 @@ constexpr CommandEntry kCommands[] = {
     {"PROMPT", Later, F("VREK")},
     {"PUSHD", Later, F("VRESK")},
     {"QUERYBOX", Later, F("VE")},
-    {"QUIT", Later, F("VRE")},
+    {"QUIT", CmdQuit, F("VRE")},
     {"RD", Later, F("VRELK")},
     {"REBOOT", Later, F("VRE")},
     {"REM", CmdRem, F("VREK")},
     {"REN", Later, F("VRECLK")},
     {"RENAME", Later, F("VRECLK")},
-    {"RETURN", Later, F("VREO")},
+    {"RETURN", CmdReturn, F("VREO")},
     {"RMDIR", Later, F("VRELK")},
     {"SCREEN", CmdScreen, F("VRE")},
     {"SCRPUT", CmdScrput, F("VR")},
     {"SELECT", Later, F("B")},
     {"SET", CmdSet, F("VREL")},
     {"SETDOS", CmdSetdos, F("VRE")},
-    {"SETLOCAL", Later, F("VREO")},
-    {"SHIFT", Later, F("VREO")},
+    {"SETLOCAL", CmdSetlocal, F("VREO")},
+    {"SHIFT", CmdShift, F("VREO")},
     {"SHRALIAS", CmdShralias, F("VRECL")},
     {"START", Later, F("VECL")},
     {"SWITCH", Later, F("VEO")},
@@ -248,8 +248,13 @@ int RunInternal(std::string& command) {
   int result = SplitArguments(typedName, arguments, entry.handler, flags);
 
   if (result == 3 && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
-  if (result == ReturnFromGosub) result = AbandonLine;
-  if (result == AbandonLine || result == StopLine || result == RerunLine)
+  // RETURN n has recorded n for the GOSUB (recording 0 for it, as for other
+  // abandoned lines, would lose the subroutine's result).
+  const bool returning = result == ReturnFromGosub;
+  if (returning) result = AbandonLine;
+  if (returning)
+    ;
+  else if (result == AbandonLine || result == StopLine || result == RerunLine)
     gShell.LastCommandResult = 0;
   else
     gShell.LastCommandResult = result;

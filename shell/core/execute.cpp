@@ -107,7 +107,7 @@ int RunExternal(std::string& command) {
   if (!batch.empty()) {
     SetShellTitle(batch);
     const std::string_view arguments = SkipBlanks(std::string_view(command).substr(word.size()));
-    return gShell.ErrorLevel = RunBatchFile(batch, arguments);
+    return RunBatchFile(batch, name, arguments);
   }
   // A program found on PATH (or by its path).
   if (const std::string program = FindProgram(name); !program.empty()) {
@@ -234,7 +234,8 @@ Step RunOneCommand(LineRun& run) {
     return Step::Stop;
   }
   gShell.outputPause = false;
-  if (run.result == StopLine || run.result == AbandonLine) return Step::Stop;
+  if (run.result == StopLine || run.result == AbandonLine || run.result == ReturnFromGosub)
+    return Step::Stop;
   if (const BatchFrame* frame = CurrentBatchFrame(); frame && frame->closed) return Step::Stop;
 
   std::string& line = run.line;

@@ -13,6 +13,16 @@ int NotAvailableYet(int argc, char** argv);
 // shell/batch
 int CmdEcho(int argc, char** argv);   // ECHO, ECHOERR
 int CmdEchoS(int argc, char** argv);  // ECHOS, ECHOSERR
+int CmdGoto(int argc, char** argv);
+int CmdGosub(int argc, char** argv);
+int CmdReturn(int argc, char** argv);
+int CmdCall(int argc, char** argv);
+int CmdQuit(int argc, char** argv);  // QUIT, CANCEL
+int CmdShift(int argc, char** argv);
+int CmdLoadbtm(int argc, char** argv);
+int CmdOn(int argc, char** argv);
+int CmdSetlocal(int argc, char** argv);
+int CmdEndlocal(int argc, char** argv);
 
 // shell/stores
 int CmdSet(int argc, char** argv);    // SET, ALIAS

@@ -71,6 +71,7 @@ constexpr std::string_view kMessages[] = {
     "Invalid count",
     "String too long",
     "Can't install hook",
+    "Compressed batch file is damaged",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

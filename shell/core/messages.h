@@ -64,7 +64,9 @@ enum MessageCode : int {
   kMsgInvalidCount,
   kMsgStringTooLong,
   kMsgCantInstallHook,
-  kMsgLast = kMsgCantInstallHook,
+  // Our own: a compressed batch file that cannot be expanded is not run.
+  kMsgBatchFileDamaged,
+  kMsgLast = kMsgBatchFileDamaged,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

@@ -54,4 +54,24 @@ int YesNoPrompt(std::string_view prompt, std::string_view keys) {
   }
 }
 
+int ReadAnswer(std::string_view keys, int handle) {
+  while (true) {
+    const int key = ReadAnswerKey();
+    if (key < 0) {
+      WriteHandle(handle, "\n");
+      return -1;
+    }
+    const int upper = Upper(key);
+    const char shown = static_cast<char>(key);
+    if (key >= ' ') WriteHandle(handle, std::string_view(&shown, 1));
+    if (keys.find(static_cast<char>(upper)) != std::string_view::npos) {
+      WriteHandle(handle, "\n");
+      return upper;
+    }
+    if (key >= ' ') WriteHandle(handle, "\b \b");
+    ActiveFrontEnd().DiscardTypeAhead();
+    ActiveFrontEnd().Sound(440, 100);
+  }
+}
+
 }  // namespace crvn

@@ -13,4 +13,10 @@ constexpr int kEscapeKey = 27;
 // Returns the key in upper case, or kEscapeKey (also at the end of input).
 int YesNoPrompt(std::string_view prompt, std::string_view keys);
 
+// After a question was printed on `handle`: reads keys until one of `keys`
+// (compared in upper case), echoes it and a line end, and returns it in
+// upper case; a wrong key is shown, taken back and sounds the beep. -1 at the
+// end of input.
+int ReadAnswer(std::string_view keys, int handle);
+
 }  // namespace crvn

@@ -267,7 +267,7 @@ void RunStartupFile(const std::string& name) {
       gShell.runningStartFile = running;
     }
   } restore{savedErrorLevel, savedRunning};
-  RunBatchFile(found, gShell.commandTail);
+  RunBatchFileToEnd(found, found, gShell.commandTail);
 }
 
 void ExitShell() {
