@@ -1,4 +1,5 @@
 #include "platform/dirs.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -207,7 +208,10 @@ PackedStamp PackLocalTime(int64_t seconds) {
   return stamp;
 }
 
-int ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
+int ChangeDirectory(const std::string& path) {
+  ForgetCurrentDirectory();
+  return chdir(path.c_str()) == 0 ? 0 : errno;
+}
 
 bool IsCdromFileSystem(const std::string& path) {
   constexpr long kIso9660Magic = 0x9660;

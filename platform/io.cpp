@@ -60,6 +60,29 @@ ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
   }
 }
 
+namespace {
+void FillVersion(const struct stat& st, FileVersion& version) {
+  version.device = st.st_dev;
+  version.inode = st.st_ino;
+  version.size = static_cast<uint64_t>(st.st_size);
+  version.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
+bool VersionOfPath(const std::string& path, FileVersion& version) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  FillVersion(st, version);
+  return true;
+}
+
+bool VersionOf(int fd, FileVersion& version) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  FillVersion(st, version);
+  return true;
+}
+
 bool SeekBack(int fd, off_t bytes) { return lseek(fd, -bytes, SEEK_CUR) != -1; }
 
 TerminalSize TerminalSizeOf(int fd) {

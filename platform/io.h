@@ -28,6 +28,16 @@ bool WaitReadable(int fd);
 // One pread(2) at `offset`, retried on EINTR; the count, 0 at the end, -1 on
 // error.
 ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset);
+// What tells one version of a file from another: a batch file read from disk
+// is read afresh only when it changed.
+struct FileVersion {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// false when fd (or the file named `path`) cannot be looked at.
+bool VersionOf(int fd, FileVersion& version);
+bool VersionOfPath(const std::string& path, FileVersion& version);
 // Moves a file's position relative to the current one; false when the handle
 // cannot seek.
 bool SeekBack(int fd, off_t bytes);

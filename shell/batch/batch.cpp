@@ -165,24 +165,38 @@ void CloseAllBatchFrames() {
 void CloseBatchFile(BatchFrame& frame) {
   if (frame.handle >= 0) platform::CloseHandle(frame.handle);
   frame.handle = -1;
-  // The file is read afresh when it is opened again (it may have changed).
-  frame.buffer.clear();
-  frame.bufferStart = 0;
-  frame.bufferAtEnd = false;
 }
 
 void CloseBatchFileForCommand() {
-  if (BatchFrame* frame = CurrentBatchFrame()) CloseBatchFile(*frame);
+  // Linux lets other programs change an open file, so the file stays open;
+  // before its next line is read it is looked at again and reopened when it
+  // was replaced or changed.
+  if (BatchFrame* frame = CurrentBatchFrame(); frame && frame->handle >= 0) frame->recheck = true;
 }
 
 // Opens the frame's file when it is read from disk and not open. False after
 // "Batch file missing".
 bool OpenBatchFile(BatchFrame& frame) {
-  if (frame.inMemory || frame.handle >= 0) return true;
+  if (frame.inMemory) return true;
+  if (frame.handle >= 0 && frame.recheck) {
+    frame.recheck = false;
+    platform::FileVersion version;
+    if (!platform::VersionOfPath(frame.name, version) || !(version == frame.bufferVersion))
+      CloseBatchFile(frame);
+  }
+  if (frame.handle >= 0) return true;
   frame.handle = platform::OpenForReading(frame.name);
   if (frame.handle < 0) {
     ReportError(kMsgBatchFileMissing, frame.name);
     return false;
+  }
+  // What was read ahead stays good only while the file is the same.
+  platform::FileVersion version;
+  if (!platform::VersionOf(frame.handle, version) || !(version == frame.bufferVersion)) {
+    frame.buffer.clear();
+    frame.bufferStart = 0;
+    frame.bufferAtEnd = false;
+    frame.bufferVersion = version;
   }
   return true;
 }

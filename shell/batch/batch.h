@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io.h"
+
 namespace crvn {
 
 constexpr int kMaxBatchFrames = 10;
@@ -31,9 +33,11 @@ struct BatchFrame {
   bool compressed = false;  // the image was expanded from a compressed file
   std::string image;
   int handle = -1;          // the open file when read from disk
+  bool recheck = false;     // a command ran that may have changed the file
   std::string buffer;       // read-ahead of the file, starting at bufferStart
   int64_t bufferStart = 0;
   bool bufferAtEnd = false;  // the buffer reaches the end of the file
+  platform::FileVersion bufferVersion;  // the file the buffer was read from
 
   int64_t offset = 0;      // byte offset of the next line
   bool closed = false;     // closed for reading: end, QUIT, CANCEL, break

@@ -25,6 +25,9 @@ class FrontEnd {
   // Forget what IsConsole learnt about the standard handles (redirection
   // changed them).
   virtual void HandlesChanged() = 0;
+  // Redirection put a file that is not the console on handle fd: nothing
+  // needs to be asked about it.
+  virtual void HandleIsNotConsole(int fd) { (void)fd; }
   // Writes console output; attribute -1 is the default colour.
   virtual void WriteConsole(int fd, std::string_view text, int attribute) = 0;
   // Reads one line typed at the console into `line` (without its end);

@@ -105,6 +105,9 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
   }
 
   void HandlesChanged() override { known_[0] = known_[1] = known_[2] = 0; }
+  void HandleIsNotConsole(int fd) override {
+    if (fd >= 0 && fd <= 2) known_[fd] = 2;
+  }
 
   void WriteConsole(int fd, std::string_view text, int attribute) override {
     // The buffer keeps what the terminal shows, for reading it back.

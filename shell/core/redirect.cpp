@@ -73,8 +73,9 @@ std::optional<std::string> DeviceName(std::string_view typed) {
   if (base.size() > 5 && EqualsNoCase(base.substr(0, 5), "/dev/")) base.remove_prefix(5);
   if (EqualsNoCase(base, "NUL")) return std::string("/dev/null");
   if (EqualsNoCase(base, "CON")) return ActiveFrontEnd().ConsoleDevicePath();
+  // Devices live under /dev (a name elsewhere is a file: no look needed).
   const std::optional<std::string> full = FullPath(name, true);
-  if (full && platform::IsCharacterDevice(*full)) return full;
+  if (full && full->starts_with("/dev/") && platform::IsCharacterDevice(*full)) return full;
   return std::nullopt;
 }
 
@@ -260,7 +261,13 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
 
     const int applied = ApplyHandles(op, source, context, text);
     if (!duplicate) KeepOrCloseSource(op, source, context);
-    if (op.handles & kStandardMask) ActiveFrontEnd().HandlesChanged();
+    if (op.handles & kStandardMask) {
+      ActiveFrontEnd().HandlesChanged();
+      // A file is no console: spare the question on every write.
+      if (!duplicate && !op.input && !IsClipboard(op.target) && !DeviceName(op.target))
+        for (int handle = 1; handle <= kStdErr; ++handle)
+          if (op.handles & (1u << handle)) ActiveFrontEnd().HandleIsNotConsole(handle);
+    }
     if (applied != 0) return applied;
 
     command.erase(op.start, op.end - op.start);

@@ -39,8 +39,18 @@ long FindCommandEnd(std::string& text, size_t start, const char* separators,
                     std::string_view quotes) {
   const ScanSettings s = CurrentSettings();
   const bool separatorAware = separators == nullptr || InSet(separators, s.separator);
+  // The characters that may matter; runs of the others are passed at once.
+  bool special[256] = {};
+  auto mark = [&special](char c) { special[static_cast<unsigned char>(c)] = true; };
+  if (separators)
+    for (const char* p = separators; *p; ++p) mark(*p);
+  for (char q : quotes) mark(q);
+  for (char c : {'%', '|', '&', s.escape, s.separator}) mark(c);
+  special[0] = false;
   size_t i = start;
   while (i < text.size()) {
+    while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
+    if (i >= text.size()) break;
     const char c = text[i];
     const bool isSeparator = InSet(separators, c);
     const bool opens = (c == '(' || c == '[' || s.quoting) && c != '\0' &&
