@@ -1,4 +1,5 @@
 #include "platform/dirs.h"
+
 #include "platform/files.h"
 
 #include <cerrno>
@@ -132,9 +133,9 @@ uint32_t RecordAttributes(const std::string& path, std::string_view name) {
   return bits;
 }
 
-uint32_t FileAttributes(const std::string& path, std::string_view name, const FileStatus& status) {
-  if (IsDotOrDotDot(name)) return kAttrDirectory;
-  uint32_t bits = RecordAttributes(path, name);
+uint32_t StatusAttributes(const FileStatus& status) {
+  uint32_t bits = 0;
+  // A dangling link has no mode of its own worth reading.
   if (!(status.mode & S_IWUSR) && !S_ISLNK(status.mode)) bits |= kAttrReadOnly;
   if (status.directory) bits |= kAttrDirectory;
   return bits;

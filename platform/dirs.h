@@ -7,7 +7,7 @@
 // needs them, because most names of a large directory are rejected by the
 // name test alone and a stat per entry would cost more than the listing.
 //
-// Attributes follow the design's Linux mapping: R is a clear owner write bit;
+// The shell's attributes on Linux: R is a clear owner write bit;
 // D a directory; H a name that starts with a dot, or the attribute record; S
 // and A the attribute record, the extended attribute `user.crvn.attrib`
 // holding letters such as "HSA". A file without a record counts as A alone.
@@ -76,10 +76,8 @@ struct FileStatus {
 int StatAt(int directoryFd, const char* name, FileStatus& status,
            EntryType known = EntryType::Unknown);
 
-// The attributes of a file from its status and its attribute record; `path`
-// reaches the file, `name` is its last component (for the dot rule). "." and
-// ".." are directories and nothing else.
-uint32_t FileAttributes(const std::string& path, std::string_view name, const FileStatus& status);
+// The R and D bits that a file's status gives.
+uint32_t StatusAttributes(const FileStatus& status);
 // Only the H, S and A bits of the attribute record (A alone without one), and
 // H for a dot name.
 uint32_t RecordAttributes(const std::string& path, std::string_view name);

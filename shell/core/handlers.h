@@ -30,6 +30,10 @@ int CmdUnset(int argc, char** argv);  // UNSET, UNALIAS
 int CmdEset(int argc, char** argv);
 int CmdShralias(int argc, char** argv);
 
+// shell/files
+int CmdGlobal(int argc, char** argv);
+int CmdExcept(int argc, char** argv);
+
 // shell/console (CHCP)
 int CmdChcp(int argc, char** argv);
 

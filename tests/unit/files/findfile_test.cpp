@@ -1,0 +1,268 @@
+// FindFile over small directories made for each test: include lists, the set
+// retry, the flags and filters, the result forms and the error reports.
+
+#include "shell/files/findfile.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/config/options.h"
+#include "shell/vars/country.h"
+#include "tests/unit/core/capture.h"
+
+namespace crvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FindFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitOptions(*gOptions);
+    char name[] = "/tmp/crvn-find-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    gRequiredAttributes = gExcludedAttributes = 0;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Make(const std::string& name, size_t size = 0) {
+    const std::string path = dir_ + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << std::string(size, 'x');
+    return path;
+  }
+  void MakeDir(const std::string& name) { fs::create_directories(dir_ + "/" + name); }
+  void Record(const std::string& name, const char* letters) {
+    ASSERT_EQ(setxattr((dir_ + "/" + name).c_str(), "user.crvn.attrib", letters, strlen(letters), 0), 0);
+  }
+  // Sets both stamps to a local time.
+  void Stamp(const std::string& name, int year, int month, int day, int hour, int minute) {
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    const time_t when = mktime(&t);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ + "/" + name).c_str(), times, 0), 0);
+  }
+
+  // Every result of a search, in the order found, or sorted.
+  std::vector<std::string> Find(std::string pattern, uint32_t flags, bool sorted = true,
+                                bool outPath = false) {
+    std::vector<std::string> found;
+    std::string path;
+    for (const std::string* r = FindFile('N', pattern, flags, entry_, outPath ? &path : nullptr); r;
+         r = FindFile('O', pattern, flags, entry_, outPath ? &path : nullptr))
+      found.push_back(*r);
+    if (sorted) std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::vector<std::string> FindIn(const std::string& names, uint32_t flags) {
+    return Find(dir_ + "/" + names, flags);
+  }
+
+  using Names = std::vector<std::string>;
+  std::string dir_;
+  FileEntry entry_;
+};
+
+TEST_F(FindFileTest, IncludeListWalksEveryElementOfOnePath) {
+  for (const char* name : {"a.c", "b.h", "make.mk", "c.txt"}) Make(name);
+  std::string pattern = dir_ + "/*.c;*.h;make*";
+  std::vector<std::string> found;
+  std::string path;
+  for (auto r = FindFile('N', pattern, 0, entry_, &path); r; r = FindFile('O', pattern, 0, entry_, &path))
+    found.push_back(path);
+  EXPECT_EQ(found, (Names{dir_ + "/a.c", dir_ + "/b.h", dir_ + "/make.mk"}));
+  EXPECT_EQ(pattern, dir_ + "/make*") << "the last element takes the first one's place";
+}
+
+TEST_F(FindFileTest, AnExactNameAndThenTheNextElement) {
+  Make("one.txt");
+  Make("two.txt");
+  EXPECT_EQ(FindIn("one.txt;two.txt", 0), (Names{"one.txt", "two.txt"}));
+}
+
+TEST_F(FindFileTest, ALaterElementWithAPathIsASyntaxError) {
+  Make("a.c");
+  testing::CapturedHandle errors(2);
+  EXPECT_TRUE(FindIn("*.c;sub/*.h", 0).empty());
+  EXPECT_EQ(errors.Text(), "Syntax error \"sub/*.h\"\n");
+}
+
+TEST_F(FindFileTest, ANameWithBracketsIsFoundLiterallyFirst) {
+  for (const char* name : {"x[1].txt", "x1.txt", "x2.txt", "y1.txt"}) Make(name);
+  EXPECT_EQ(FindIn("x[1].txt", 0), (Names{"x[1].txt"}));
+  EXPECT_EQ(FindIn("*[1]*", 0), (Names{"x[1].txt"}));
+  // Not there literally: the sets are applied to what '?' finds.
+  EXPECT_EQ(FindIn("x[12].txt", 0), (Names{"x1.txt", "x2.txt"}));
+  EXPECT_EQ(FindIn("[xy]1.*", 0), (Names{"x1.txt", "y1.txt"}));
+  EXPECT_EQ(FindIn("*[2]*", 0), (Names{"x2.txt"}));
+}
+
+TEST_F(FindFileTest, ResultForms) {
+  Make("sub dir/a.c");
+  std::string pattern = "\"" + dir_ + "/sub dir/*.c\"";
+  std::string path;
+  const std::string* result = FindFile('N', pattern, 0, entry_, &path);
+  ASSERT_EQ(result, &path);
+  EXPECT_EQ(path, dir_ + "/sub dir/a.c");
+  pattern = dir_ + "\\sub dir\\A.C";
+  result = FindFile('N', pattern, 0, entry_);
+  ASSERT_EQ(result, &entry_.name);
+  EXPECT_EQ(entry_.name, "a.c") << "the stored name, found ignoring case";
+  EXPECT_EQ(FindFile('O', pattern, 0, entry_), nullptr) << "an exact name yields one entry";
+}
+
+TEST_F(FindFileTest, AnExactNameIsPreferredToOneThatDiffersInCase) {
+  Make("readme");
+  Make("README");
+  EXPECT_EQ(FindIn("readme", 0), (Names{"readme"}));
+  EXPECT_EQ(FindIn("ReadMe", 0), (Names{"README"})) << "the first in byte order";
+}
+
+TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
+  Make("f");
+  MakeDir("d");
+  Make(".hidden");
+  Make("rech");
+  Record("rech", "HA");
+  Make("sys");
+  Record("sys", "S");
+  ASSERT_EQ(symlink("d", (dir_ + "/ld").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir_ + "/dang").c_str()), 0);
+  struct Case {
+    const char* fault;
+    uint32_t flags;
+    Names names;
+  } cases[] = {
+      {"directories without 0x10", 0, {"dang", "f"}},
+      {"the directory mask", 0x10, {".", "..", "d", "dang", "f", "ld"}},
+      {"FIND_NO_DOTS", 0x10 | FIND_NO_DOTS, {"d", "dang", "f", "ld"}},
+      {"FIND_DIRS_ONLY", 0x10 | FIND_DIRS_ONLY, {"d", "ld"}},
+      {"hidden and system", 0x17 | FIND_NO_DOTS, {".hidden", "d", "dang", "f", "ld", "rech", "sys"}},
+      {"hidden without system", 0x12 | FIND_NO_DOTS, {".hidden", "d", "dang", "f", "ld", "rech"}},
+      {"system without hidden", 0x04, {"dang", "f", "sys"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindIn("*", c.flags), c.names) << c.fault;
+
+  std::string link = dir_ + "/ld";
+  ASSERT_NE(FindFile('N', link, 0x10, entry_), nullptr);
+  EXPECT_TRUE(entry_.IsDirectory() && entry_.IsLink()) << "a link to a directory";
+  std::string dangling = dir_ + "/dang";
+  ASSERT_NE(FindFile('N', dangling, 0, entry_), nullptr);
+  EXPECT_TRUE(!entry_.IsDirectory() && entry_.IsLink()) << "a dangling link is a file";
+}
+
+TEST_F(FindFileTest, AttributeFilter) {
+  chmod(Make("ro").c_str(), 0444);
+  Make("rw");
+  MakeDir("d");
+  gRequiredAttributes = platform::kAttrReadOnly;
+  EXPECT_EQ(FindIn("*", 0x17 | FIND_ATTR_FILTER), (Names{"ro"}));
+  gRequiredAttributes = 0;
+  gExcludedAttributes = platform::kAttrReadOnly | platform::kAttrDirectory;
+  EXPECT_EQ(FindIn("*", 0x17 | FIND_ATTR_FILTER), (Names{"rw"}));
+  EXPECT_EQ(FindIn("*", 0x17 | FIND_NO_DOTS), (Names{"d", "ro", "rw"})) << "only with the flag";
+}
+
+TEST_F(FindFileTest, Ranges) {
+  gCountry.dateOrder = 0;
+  for (auto [name, size] : {std::pair{"small", 10}, {"mid", 1500}, {"big", 5000}, {"old.txt", 10},
+                            {"keep.bak", 10}}) {
+    Make(name, size);
+    Stamp(name, 2020, 6, 1, 8, 0);
+  }
+  Stamp("old.txt", 2000, 1, 1, 12, 0);
+  struct Case {
+    const char* spec;
+    Names names;
+  } cases[] = {
+      {"s1k,2k", {"mid"}},
+      {"d1-1-2000,1-1-2000", {"old.txt"}},
+      {"t11:59,12:01", {"old.txt"}},
+      {"t23:00,9:00", {"big", "keep.bak", "mid", "small"}},
+  };
+  for (const Case& c : cases) {
+    entry_.ranges = FileRanges{};
+    ASSERT_EQ(ParseRangeSpec(c.spec, entry_.ranges), 0) << c.spec;
+    EXPECT_EQ(FindIn("*", FIND_RANGES), c.names) << c.spec;
+  }
+  const std::string excluded = "*.bak \"old*\"";
+  entry_.ranges = FileRanges{};
+  entry_.ranges.exclusions = &excluded;
+  EXPECT_EQ(FindIn("*", FIND_RANGES), (Names{"big", "mid", "small"}));
+  EXPECT_EQ(FindIn("*", 0).size(), 5u) << "ranges apply only with FIND_RANGES";
+}
+
+TEST_F(FindFileTest, ErrorReports) {
+  Make("a.txt");
+  struct Case {
+    const char* fault;
+    std::string pattern;
+    uint32_t flags;
+    std::string report;
+    int error;
+  } cases[] = {
+      {"no match not reported", dir_ + "/*.zz", 0, "No such file or directory \"" + dir_ + "/*.zz\"\n", 2},
+      {"FIND_QUIET reported", dir_ + "/*.zz", FIND_QUIET, "", 2},
+      {"a missing directory", dir_ + "/none/*", 0, "No such file or directory \"" + dir_ + "/none/*\"\n", 2},
+      {"the end of a search reported", dir_ + "/*.txt", 0, "", 0},
+      {"files filtered out reported", dir_ + "/*", 0x10 | FIND_DIRS_ONLY | FIND_NO_DOTS, "", 0},
+      {"a hidden name is not found", dir_ + "/.x", 0, "No such file or directory \"" + dir_ + "/.x\"\n", 2},
+  };
+  Make(".x");
+  for (const Case& c : cases) {
+    testing::CapturedHandle errors(2);
+    Find(c.pattern, c.flags);
+    EXPECT_EQ(errors.Text(), c.report) << c.fault;
+    EXPECT_EQ(entry_.error, c.error) << c.fault;
+  }
+}
+
+TEST_F(FindFileTest, OddNames) {
+  const Names names = {"-dash", "[x]", "a;b c.txt", "q\"uote", "\xff\xfe.bin"};
+  for (const std::string& name : names) Make(name);
+  EXPECT_EQ(FindIn("*", FIND_NO_DOTS | 0x10), names);
+  EXPECT_EQ(Find("\"" + dir_ + "/a;b c.txt\"", 0), (Names{"a;b c.txt"}));
+  EXPECT_EQ(FindIn("-dash", 0), (Names{"-dash"}));
+  EXPECT_EQ(FindIn("[x]", 0), (Names{"[x]"}));
+  EXPECT_EQ(FindIn("\xff*", 0), (Names{"\xff\xfe.bin"}));
+}
+
+TEST_F(FindFileTest, ANewSearchOnTheSharedListingEndsTheOldOne) {
+  for (const char* name : {"a1", "a2", "a3"}) Make(name);
+  Make("other/b1");
+  Make("other/b2");
+  FileEntry outer, inner;
+  for (uint32_t own : {0u, FIND_OWN_HANDLE}) {
+    std::string outerPattern = dir_ + "/a*", innerPattern = dir_ + "/other/*";
+    ASSERT_NE(FindFile('N', outerPattern, own, outer), nullptr);
+    ASSERT_NE(FindFile('N', innerPattern, own, inner), nullptr);
+    int more = 0;
+    while (FindFile('O', outerPattern, own, outer)) {
+      EXPECT_EQ(outer.name[0], 'a') << "the outer search read the inner one's directory";
+      ++more;
+    }
+    EXPECT_EQ(more, own ? 2 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace crvn
