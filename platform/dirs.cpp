@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -207,6 +208,14 @@ PackedStamp PackLocalTime(int64_t seconds) {
   const int halfSeconds = (local.tm_sec > 59 ? 59 : local.tm_sec) / 2;
   stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | halfSeconds);
   return stamp;
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string result(resolved);
+  free(resolved);
+  return result;
 }
 
 int ChangeDirectory(const std::string& path) {

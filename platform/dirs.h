@@ -98,6 +98,10 @@ struct PackedStamp {
 };
 PackedStamp PackLocalTime(int64_t seconds);
 
+// `path` made absolute with every link resolved, as the system resolves it
+// when the path is used; "" when that fails.
+std::string RealPath(const std::string& path);
+
 // Makes `path` the current directory. Returns 0 or the errno.
 int ChangeDirectory(const std::string& path);
 // True when `path` lies on a CD or DVD file system (ISO 9660 or UDF).

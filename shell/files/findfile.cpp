@@ -165,7 +165,12 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
   const size_t slash = spec.rfind('/');
   shownDirectory_ = slash == std::string::npos ? std::string() : spec.substr(0, slash + 1);
   namePart_ = spec.substr(slash == std::string::npos ? 0 : slash + 1);
-  entry.directory_ = platform::AbsolutePath(shownDirectory_.empty() ? "." : shownDirectory_);
+  // The listing reads the directory by the name as typed, which is what the
+  // caller will use; the entry reaches its files by the resolved name, so
+  // that a later change of the current directory does not mislead it.
+  entry.directory_ = platform::RealPath(shownDirectory_);
+  if (entry.directory_.empty())
+    entry.directory_ = platform::AbsolutePath(shownDirectory_.empty() ? "." : shownDirectory_);
   if (entry.directory_.back() != '/') entry.directory_ += '/';
 
   hasSets_ = namePart_.find('[') != std::string::npos;
@@ -194,7 +199,7 @@ int FileSearch::OpenListing(FileEntry& entry) {
     ticket_ = ++gShared.ticket;
     listing = &gShared.listing;
   }
-  if (int error = listing->Open(entry.directory_)) return platform::Os2ErrorFromErrno(error);
+  if (int error = listing->Open(shownDirectory_)) return platform::Os2ErrorFromErrno(error);
   entry.directoryFd_ = ownsListing_ ? own_.fd() : -1;
   return 0;
 }
@@ -213,7 +218,7 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
   exactDone_ = true;
   if (namePart_.empty()) return platform::kErrorFileNotFound;
   platform::FileStatus status;
-  const std::string path = entry.directory_ + namePart_;
+  const std::string path = shownDirectory_ + namePart_;
   const int error = platform::StatAt(-1, path.c_str(), status);
   if (error == 0) {
     entry.Reset(namePart_, status.link ? EntryType::Link : status.directory ? EntryType::Directory
@@ -224,7 +229,7 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
   }
   if (error != ENOENT) return platform::Os2ErrorFromErrno(error);
   platform::DirectoryListing listing;
-  if (listing.Open(entry.directory_) != 0) return platform::kErrorFileNotFound;
+  if (listing.Open(shownDirectory_) != 0) return platform::kErrorFileNotFound;
   std::string best;
   const char* found;
   EntryType type, bestType = EntryType::Unknown;
@@ -433,7 +438,7 @@ void FileEntry::LoadStatus() {
   haveStatus_ = true;
   const int error = directoryFd_ >= 0
                         ? platform::StatAt(directoryFd_, name.c_str(), status_, type_)
-                        : platform::StatAt(-1, Path().c_str(), status_, type_);
+                        : platform::StatAt(-1, FullName().c_str(), status_, type_);
   // A file that went away since the listing: what the listing said.
   if (error != 0) {
     status_ = platform::FileStatus{};
@@ -444,7 +449,7 @@ void FileEntry::LoadStatus() {
 
 uint32_t FileEntry::RecordBits() {
   if (!haveRecord_) {
-    record_ = IsDotName(name) ? 0 : platform::RecordAttributes(Path(), name);
+    record_ = IsDotName(name) ? 0 : platform::RecordAttributes(FullName(), name);
     haveRecord_ = true;
   }
   return record_;
@@ -494,7 +499,7 @@ uint64_t FileEntry::AllocatedSize() {
 
 uint32_t FileEntry::ExtendedAttributeSize() {
   if (!haveEaSize_) {
-    eaSize_ = platform::ExtendedAttributeSize(Path());
+    eaSize_ = platform::ExtendedAttributeSize(FullName());
     haveEaSize_ = true;
   }
   return eaSize_;

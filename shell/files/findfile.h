@@ -88,6 +88,10 @@ class FileEntry {
   uint64_t Device();
   uint64_t Inode();
 
+  // The found file's full name, links in its directory resolved: it names
+  // the same file after the current directory changed.
+  std::string FullName() const { return directory_ + name; }
+
   // Ends the search; the found file's data stays readable.
   void CloseSearch();
 
@@ -98,12 +102,11 @@ class FileEntry {
 
   // A new found entry: what the listing said of it; nothing read yet.
   void Reset(std::string_view foundName, platform::EntryType type);
-  std::string Path() const { return directory_ + name; }
   void LoadStatus();
   uint32_t RecordBits();
 
   std::unique_ptr<FileSearch> search_;
-  std::string directory_;  // absolute, ending in '/'
+  std::string directory_;  // absolute and resolved, ending in '/'
   int directoryFd_ = -1;   // the open listing, while the search owns one
   platform::EntryType type_ = platform::EntryType::Unknown;
   bool haveStatus_ = false;

@@ -175,14 +175,13 @@ class HiddenFiles {
       std::string path;
       for (bool found = FindFile('N', pattern, kFlags, entry, &path); found;
            found = FindFile('O', pattern, kFlags, entry, &path)) {
-        // Kept as a full path: the command may change the directory.
-        const std::optional<std::string> full = FullPath(path, true);
-        if (!full) return ReportError(platform::kErrorFileNotFound, path);
+        // Kept by its full name: the command may change the directory.
+        const std::string full = entry.FullName();
         // The search leaves hidden files out, so `before` is never hidden.
         const uint32_t before = entry.Attributes() & ~platform::kAttrDirectory;
-        if (const int error = platform::SetFileAttributes(*full, before | platform::kAttrHidden))
+        if (const int error = platform::SetFileAttributes(full, before | platform::kAttrHidden))
           return ReportError(platform::Os2ErrorFromErrno(error), path);
-        files_.emplace_back(*full, before);
+        files_.emplace_back(full, before);
       }
     }
   }

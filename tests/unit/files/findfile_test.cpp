@@ -246,6 +246,20 @@ TEST_F(FindFileTest, OddNames) {
   EXPECT_EQ(FindIn("\xff*", 0), (Names{"\xff\xfe.bin"}));
 }
 
+TEST_F(FindFileTest, APathThroughALinkIsReadAsTheSystemReadsIt) {
+  Make("real/a.txt", 3);
+  MakeDir("real/sub");
+  Make("b.txt");
+  ASSERT_EQ(symlink("real/sub", (dir_ + "/lnk").c_str()), 0);
+  // "lnk/.." is real/, not the directory that holds lnk.
+  std::string pattern = dir_ + "/lnk/../*.txt", path;
+  ASSERT_NE(FindFile('N', pattern, 0, entry_, &path), nullptr);
+  EXPECT_EQ(path, dir_ + "/lnk/../a.txt");
+  EXPECT_EQ(entry_.FullName(), dir_ + "/real/a.txt");
+  EXPECT_EQ(entry_.Size(), 3u);
+  EXPECT_EQ(FindFile('O', pattern, 0, entry_, &path), nullptr);
+}
+
 TEST_F(FindFileTest, ANewSearchOnTheSharedListingEndsTheOldOne) {
   for (const char* name : {"a1", "a2", "a3"}) Make(name);
   Make("other/b1");
