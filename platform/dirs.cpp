@@ -1,18 +1,19 @@
 #include "platform/dirs.h"
 
-#include "platform/files.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace crvn::platform {
 
@@ -21,13 +22,19 @@ namespace {
 constexpr char kRecordName[] = "user.crvn.attrib";
 constexpr std::string_view kUserPrefix = "user.";
 
-DIR* Stream(void* stream) { return static_cast<DIR*>(stream); }
+DIR* Stream(void* stream) {
+  return static_cast<DIR*>(stream);
+}
 
-bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotOrDotDot(std::string_view name) {
+  return name == "." || name == "..";
+}
 
 // A name that starts with a dot is hidden ("." and ".." are not: they are the
 // directory and its parent, which every listing shows).
-bool DotHidden(std::string_view name) { return !name.empty() && name[0] == '.' && !IsDotOrDotDot(name); }
+bool DotHidden(std::string_view name) {
+  return !name.empty() && name[0] == '.' && !IsDotOrDotDot(name);
+}
 
 void FillFrom(const struct statx& x, FileStatus& status) {
   status.size = x.stx_size;
@@ -54,10 +61,17 @@ uint32_t LettersToBits(std::string_view letters) {
   uint32_t bits = 0;
   for (char c : letters) {
     switch (c | 0x20) {
-      case 'h': bits |= kAttrHidden; break;
-      case 's': bits |= kAttrSystem; break;
-      case 'a': bits |= kAttrArchive; break;
-      default: break;
+      case 'h':
+        bits |= kAttrHidden;
+        break;
+      case 's':
+        bits |= kAttrSystem;
+        break;
+      case 'a':
+        bits |= kAttrArchive;
+        break;
+      default:
+        break;
     }
   }
   return bits;
@@ -94,15 +108,25 @@ bool DirectoryListing::Next(const char*& name, EntryType& type) {
   }
   name = entry->d_name;
   switch (entry->d_type) {
-    case DT_DIR: type = EntryType::Directory; break;
-    case DT_LNK: type = EntryType::Link; break;
-    case DT_UNKNOWN: type = EntryType::Unknown; break;
-    default: type = EntryType::Other; break;
+    case DT_DIR:
+      type = EntryType::Directory;
+      break;
+    case DT_LNK:
+      type = EntryType::Link;
+      break;
+    case DT_UNKNOWN:
+      type = EntryType::Unknown;
+      break;
+    default:
+      type = EntryType::Other;
+      break;
   }
   return true;
 }
 
-int DirectoryListing::fd() const { return stream_ ? dirfd(Stream(stream_)) : -1; }
+int DirectoryListing::fd() const {
+  return stream_ ? dirfd(Stream(stream_)) : -1;
+}
 
 int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType known) {
   const int base = directoryFd >= 0 ? directoryFd : AT_FDCWD;
@@ -151,7 +175,8 @@ int SetFileAttributes(const std::string& path, uint32_t attributes) {
   const bool readOnly = !(st.st_mode & S_IWUSR);
   if (readOnly != bool(attributes & kAttrReadOnly)) {
     // Setting R takes every write bit away; clearing it gives the owner's back.
-    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | S_IWUSR);
+    const mode_t mode =
+        (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | S_IWUSR);
     if (chmod(path.c_str(), mode & 07777) != 0) return errno;
   }
   constexpr uint32_t kRecordBits = kAttrHidden | kAttrSystem | kAttrArchive;
@@ -185,7 +210,8 @@ uint32_t ExtendedAttributeSize(const std::string& path) {
     const std::string_view attribute(names.data() + start,
                                      (end == std::string::npos ? names.size() : end) - start);
     start = end == std::string::npos ? names.size() : end + 1;
-    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName) continue;
+    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName)
+      continue;
     const std::string full(attribute);
     const ssize_t value = getxattr(path.c_str(), full.c_str(), nullptr, 0);
     total += attribute.size() - kUserPrefix.size() + (value > 0 ? static_cast<uint64_t>(value) : 0);
@@ -203,7 +229,8 @@ PackedStamp PackLocalTime(int64_t seconds) {
     return {static_cast<uint16_t>((127 << 9) | (12 << 5) | 31),
             static_cast<uint16_t>((23 << 11) | (59 << 5) | 29)};
   PackedStamp stamp;
-  stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  stamp.date =
+      static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   // A leap second (60) is kept within the 5-bit field.
   const int halfSeconds = (local.tm_sec > 59 ? 59 : local.tm_sec) / 2;
   stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | halfSeconds);

@@ -58,7 +58,7 @@ class DirectoryListing {
 struct FileStatus {
   uint64_t size = 0;
   uint64_t allocated = 0;
-  int64_t writeTime = 0;     // seconds since the epoch
+  int64_t writeTime = 0;  // seconds since the epoch
   int64_t accessTime = 0;
   int64_t creationTime = 0;  // the birth time, or the write time where there is none
   uint32_t mode = 0;

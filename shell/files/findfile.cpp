@@ -26,9 +26,13 @@ constexpr int kErrorNoMoreFiles = 18;
 // The break is looked at every so many entries of a long listing.
 constexpr unsigned kPumpInterval = 4096;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != name.npos;
+}
 
 // The first ';' outside double quotes and outside a closed [...] set: the end
 // of a list's first element.
@@ -67,13 +71,17 @@ bool SetsToQuestionMarks(std::string& name) {
 std::string LiteralBrackets(std::string_view name) {
   std::string literal;
   for (char c : name) {
-    if (c == '[') literal += "[[]";
-    else literal += c;
+    if (c == '[')
+      literal += "[[]";
+    else
+      literal += c;
   }
   return literal;
 }
 
-bool DotHidden(std::string_view name) { return !name.empty() && name[0] == '.' && !IsDotName(name); }
+bool DotHidden(std::string_view name) {
+  return !name.empty() && name[0] == '.' && !IsDotName(name);
+}
 
 // The listing every search without FIND_OWN_HANDLE shares. A new search takes
 // it over; the ticket tells an older search that it is gone.
@@ -120,18 +128,18 @@ class FileSearch {
   std::vector<std::string> exclusions_;
 
   // The element.
-  std::string element_;         // as reported: quotes removed, trimmed
-  std::string shownDirectory_;  // its path part as typed, '/' for '\'
-  std::string namePart_;        // its name part, sets and all
+  std::string element_;          // as reported: quotes removed, trimmed
+  std::string shownDirectory_;   // its path part as typed, '/' for '\'
+  std::string namePart_;         // its name part, sets and all
   std::string platformPattern_;  // what the listing's names are matched with
-  size_t nameStart_ = 0;        // where the name part begins in the caller's pattern
-  std::string rest_;            // the rest of the list
+  size_t nameStart_ = 0;         // where the name part begins in the caller's pattern
+  std::string rest_;             // the rest of the list
   bool hasRest_ = false;
-  bool exact_ = false;        // looked up directly: one entry at most
+  bool exact_ = false;  // looked up directly: one entry at most
   bool exactDone_ = false;
-  bool hasSets_ = false;      // the name part holds a '['
-  bool retried_ = false;      // the sets were turned into '?'
-  bool nameTest_ = false;     // the listing's match does not decide the name test
+  bool hasSets_ = false;        // the name part holds a '['
+  bool retried_ = false;        // the sets were turned into '?'
+  bool nameTest_ = false;       // the listing's match does not decide the name test
   bool platformFound_ = false;  // the platform search has returned something
   platform::DirectoryListing own_;
   bool ownsListing_ = false;
@@ -151,7 +159,8 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
   // Where the name part begins in the caller's text (a later element will
   // take its place). A last component "." or ".." belongs to the path.
   const size_t separator = first.find_last_of("/\\");
-  nameStart_ = separator == first.npos ? (!first.empty() && first[0] == '"' ? 1 : 0) : separator + 1;
+  nameStart_ =
+      separator == first.npos ? (!first.empty() && first[0] == '"' ? 1 : 0) : separator + 1;
   std::string lastComponent(first.substr(nameStart_));
   std::erase(lastComponent, '"');
   if (IsDotName(TrimBlanks(lastComponent))) nameStart_ = first.size();
@@ -221,8 +230,9 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
   const std::string path = shownDirectory_ + namePart_;
   const int error = platform::StatAt(-1, path.c_str(), status);
   if (error == 0) {
-    entry.Reset(namePart_, status.link ? EntryType::Link : status.directory ? EntryType::Directory
-                                                                           : EntryType::Other);
+    entry.Reset(namePart_, status.link        ? EntryType::Link
+                           : status.directory ? EntryType::Directory
+                                              : EntryType::Other);
     entry.status_ = status;
     entry.haveStatus_ = true;
     return 0;
@@ -384,8 +394,10 @@ bool FileSearch::EndElement(int error, std::string& pattern, FileEntry& entry) {
   if (!hasRest_) return false;
   // The next element takes the first one's place after the path part.
   std::string next = pattern.substr(0, std::min(nameStart_, pattern.size()));
-  if (nameStart_ > 0 && nameStart_ == ElementEnd(pattern) && !IsSeparator(next.back()))
-    next += '/';
+  if (nameStart_ > 0 && nameStart_ == ElementEnd(pattern) && !IsSeparator(next.back())) next += '/';
+  // A path part that opened a quote closes it, or the quote would take in
+  // the ';' of the elements still to come.
+  if (std::count(next.begin(), next.end(), '"') % 2 == 1) next += '"';
   next += rest_;
   pattern = std::move(next);
   return StartElement(pattern, entry);
@@ -420,7 +432,9 @@ const std::string* FindFile(char mode, std::string& pattern, uint32_t flags, Fil
 
 FileEntry::FileEntry() = default;
 
-FileEntry::~FileEntry() { CloseSearch(); }
+FileEntry::~FileEntry() {
+  CloseSearch();
+}
 
 void FileEntry::CloseSearch() {
   if (search_) search_->Release(*this);
@@ -436,9 +450,8 @@ void FileEntry::Reset(std::string_view foundName, platform::EntryType type) {
 void FileEntry::LoadStatus() {
   if (haveStatus_) return;
   haveStatus_ = true;
-  const int error = directoryFd_ >= 0
-                        ? platform::StatAt(directoryFd_, name.c_str(), status_, type_)
-                        : platform::StatAt(-1, FullName().c_str(), status_, type_);
+  const int error = directoryFd_ >= 0 ? platform::StatAt(directoryFd_, name.c_str(), status_, type_)
+                                      : platform::StatAt(-1, FullName().c_str(), status_, type_);
   // A file that went away since the listing: what the listing said.
   if (error != 0) {
     status_ = platform::FileStatus{};
@@ -515,6 +528,8 @@ uint64_t FileEntry::Inode() {
   return status_.inode;
 }
 
-bool IsCdromDrive(std::string_view path) { return platform::IsCdromFileSystem(std::string(path)); }
+bool IsCdromDrive(std::string_view path) {
+  return platform::IsCdromFileSystem(std::string(path));
+}
 
 }  // namespace crvn

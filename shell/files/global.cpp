@@ -95,10 +95,17 @@ Walk RunHere(GlobalWalk& walk, const std::string& directory) {
   bool run = true;
   if (walk.ask) {
     switch (YesNoPrompt("", "Y/N/R")) {
-      case kEscapeKey: walk.result = 2; return Walk::Stop;
-      case 'N': run = false; break;
-      case 'R': walk.ask = false; break;
-      default: break;
+      case kEscapeKey:
+        walk.result = 2;
+        return Walk::Stop;
+      case 'N':
+        run = false;
+        break;
+      case 'R':
+        walk.ask = false;
+        break;
+      default:
+        break;
     }
   } else if (walk.showNames) {
     NewLine();
@@ -227,7 +234,8 @@ int CmdExcept(int, char**) {
   if (rest.empty() || rest[0] != '(') return ShowUsage(kExceptUsage);
   const long close = FindCommandEnd(rest, 1, ")", "\"");
   if (close < 0 || static_cast<size_t>(close) >= rest.size()) return ShowUsage(kExceptUsage);
-  const std::string command(TrimBlanks(std::string_view(rest).substr(static_cast<size_t>(close) + 1)));
+  const std::string command(
+      TrimBlanks(std::string_view(rest).substr(static_cast<size_t>(close) + 1)));
   if (command.empty()) return ShowUsage(kExceptUsage);
   std::string list = rest.substr(1, static_cast<size_t>(close) - 1);
   if (ExpandVariables(list, kExpandFragment) != 0) return 2;

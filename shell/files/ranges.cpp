@@ -35,8 +35,12 @@ struct AttributeLetter {
   uint8_t bit;
 };
 constexpr AttributeLetter kAttributeLetters[] = {
-    {'A', platform::kAttrArchive}, {'D', platform::kAttrDirectory}, {'H', platform::kAttrHidden},
-    {'R', platform::kAttrReadOnly}, {'S', platform::kAttrSystem},   {'N', 0},
+    {'A', platform::kAttrArchive},
+    {'D', platform::kAttrDirectory},
+    {'H', platform::kAttrHidden},
+    {'R', platform::kAttrReadOnly},
+    {'S', platform::kAttrSystem},
+    {'N', 0},
     {'_', 0},
 };
 
@@ -50,7 +54,9 @@ int ParseAttributeHook(std::string_view spec) {
   }
   return 0;
 }
-void ResetAttributeHook() { gRequiredAttributes = gExcludedAttributes = 0; }
+void ResetAttributeHook() {
+  gRequiredAttributes = gExcludedAttributes = 0;
+}
 const bool kHooksInstalled = [] {
   gParseAttributeSpec = ParseAttributeHook;
   gResetAttributeSelection = ResetAttributeHook;
@@ -65,10 +71,17 @@ bool StartsField(std::string_view field) {
 uint16_t ReadStampLetter(std::string_view& text) {
   if (text.empty()) return kStampWrite;
   switch (AsciiUpper(text[0])) {
-    case 'A': text.remove_prefix(1); return kStampAccess;
-    case 'C': text.remove_prefix(1); return kStampCreation;
-    case 'W': text.remove_prefix(1); return kStampWrite;
-    default: return kStampWrite;
+    case 'A':
+      text.remove_prefix(1);
+      return kStampAccess;
+    case 'C':
+      text.remove_prefix(1);
+      return kStampCreation;
+    case 'W':
+      text.remove_prefix(1);
+      return kStampWrite;
+    default:
+      return kStampWrite;
   }
 }
 
@@ -103,8 +116,10 @@ int ReadClockTime(std::string_view text) {
   unsigned hours = numbers[0];
   const size_t mark = text.find_first_of("AaPp");
   if (mark != std::string_view::npos) {
-    if (AsciiUpper(text[mark]) == 'A' && hours == 12) hours = 0;
-    else if (AsciiUpper(text[mark]) == 'P' && hours < 12) hours += 12;
+    if (AsciiUpper(text[mark]) == 'A' && hours == 12)
+      hours = 0;
+    else if (AsciiUpper(text[mark]) == 'P' && hours < 12)
+      hours += 12;
   }
   if (hours > 23 || numbers[1] > 59) return -1;
   return static_cast<int>(hours * 60 + numbers[1]);
@@ -151,9 +166,12 @@ int ParseDateRange(std::string_view text, FileRanges& ranges) {
     int value = 0;
     char sign = 0;
     if (int error = ReadDateField(fields.first, value, sign)) return error;
-    if (sign == '-') first += value;  // the last n days
-    else if (sign == '+') last += value;
-    else first = value;
+    if (sign == '-')
+      first += value;  // the last n days
+    else if (sign == '+')
+      last += value;
+    else
+      first = value;
   }
   uint16_t firstTime = 0, lastTime = 0xFFFF;
   if (!ReadAtTime(fields.first, firstTime)) return kMsgInvalidTime;
@@ -196,7 +214,9 @@ bool ReadTimeField(std::string_view field, int& value, char& sign) {
   return value >= 0;
 }
 
-int Wrap(int minutes) { return ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay; }
+int Wrap(int minutes) {
+  return ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
+}
 
 int ParseTimeRange(std::string_view text, FileRanges& ranges) {
   ranges.timeStamp = ReadStampLetter(text);
@@ -207,9 +227,12 @@ int ParseTimeRange(std::string_view text, FileRanges& ranges) {
   int value = 0;
   char sign = 0;
   if (!ReadTimeField(fields.first, value, sign)) return kMsgInvalidTime;
-  if (sign == '-') first += value;
-  else if (sign == '+') last += value;
-  else first = value;
+  if (sign == '-')
+    first += value;
+  else if (sign == '+')
+    last += value;
+  else
+    first = value;
 
   if (StartsField(fields.second)) {
     if (!ReadTimeField(fields.second, value, sign)) return kMsgInvalidTime;
@@ -243,18 +266,29 @@ bool ReadSize(std::string_view text, int64_t& value) {
     number = std::min(kCeiling, number * 10 + (text[i] - '0'));
   if (i < text.size()) {
     switch (text[i]) {
-      case 'k': number *= 1000; break;
-      case 'K': number *= 1024; break;
-      case 'm': number = std::min(kCeiling, number * 1000) * 1000; break;
-      case 'M': number = std::min(kCeiling, number * 1024) * 1024; break;
-      default: break;
+      case 'k':
+        number *= 1000;
+        break;
+      case 'K':
+        number *= 1024;
+        break;
+      case 'm':
+        number = std::min(kCeiling, number * 1000) * 1000;
+        break;
+      case 'M':
+        number = std::min(kCeiling, number * 1024) * 1024;
+        break;
+      default:
+        break;
     }
   }
   value = negative ? -number : number;
   return true;
 }
 
-uint64_t NotBelowZero(int64_t size) { return size < 0 ? 0 : static_cast<uint64_t>(size); }
+uint64_t NotBelowZero(int64_t size) {
+  return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
 
 void ParseSizeRange(std::string_view text, FileRanges& ranges) {
   const Fields fields = SplitFields(text);
@@ -302,10 +336,15 @@ int ParseRangeSpec(std::string_view text, FileRanges& ranges) {
   if (text.empty()) return 0;
   const std::string_view rest = text.substr(1);
   switch (AsciiUpper(text[0])) {
-    case 'D': return ParseDateRange(rest, ranges);
-    case 'T': return ParseTimeRange(rest, ranges);
-    case 'S': ParseSizeRange(rest, ranges); return 0;
-    default: return 0;
+    case 'D':
+      return ParseDateRange(rest, ranges);
+    case 'T':
+      return ParseTimeRange(rest, ranges);
+    case 'S':
+      ParseSizeRange(rest, ranges);
+      return 0;
+    default:
+      return 0;
   }
 }
 

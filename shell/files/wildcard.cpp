@@ -106,7 +106,9 @@ class Reader {
   const ByteTable* bytes_ = nullptr;
 };
 
-bool IsWild(char32_t c) { return c == '*' || c == '?'; }
+bool IsWild(char32_t c) {
+  return c == '*' || c == '?';
+}
 
 int SetTest(const Reader& r, std::string_view set, char32_t ch) {
   size_t i = 1;  // past the '['
@@ -199,12 +201,13 @@ size_t CharSetEnd(std::string_view setText, size_t at) {
   return close == std::string_view::npos ? setText.size() : close + 1;
 }
 
-int MatchCharSet(std::string_view setText, char32_t ch) { return SetTest(Reader(), setText, ch); }
+int MatchCharSet(std::string_view setText, char32_t ch) {
+  return SetTest(Reader(), setText, ch);
+}
 
 int MatchWildcard(std::string_view pattern, std::string_view name, bool dotMode) {
   const Reader r;
-  if (dotMode && (pattern.empty() || pattern[0] != '[') && (name == "." || name == ".."))
-    name = {};
+  if (dotMode && (pattern.empty() || pattern[0] != '[') && (name == "." || name == "..")) name = {};
   size_t p = 0, n = 0;
   bool starPending = false;
   while (true) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr char32_t kAlphabet[] = {'a', 'b',  'A', 'B', '.', '*', '?',  '[',  ']',
-                                  '!', '-',  ';', '=', '"', 'x', 0xE9, 0xC9};  // e, E acute
+constexpr char32_t kAlphabet[] = {'a', 'b', 'A', 'B', '.', '*', '?',  '[', ']',
+                                  '!', '-', ';', '=', '"', 'x', 0xE9, 0xC9};  // e, E acute
 
 char32_t Fold(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
@@ -50,7 +50,7 @@ struct Item {
   Kind kind;
   char32_t ch;  // Literal: the folded character
   bool negated = false;
-  bool empty = false;  // "[]": only the end of the name
+  bool empty = false;                                 // "[]": only the end of the name
   std::vector<std::pair<char32_t, char32_t>> ranges;  // members as ranges
   bool anyCharacter = false;                          // a '?' member
 };
@@ -119,17 +119,25 @@ bool InSet(const Item& set, char32_t ch) {
 // The character an item stands for where a literal is wanted.
 char32_t AsChar(const Item& item) {
   switch (item.kind) {
-    case Kind::Literal: return item.ch;
-    case Kind::Quote: return '"';
-    case Kind::Star: return '*';
-    case Kind::Question: return '?';
-    case Kind::Set: return '[';
-    case Kind::End: return 0;
+    case Kind::Literal:
+      return item.ch;
+    case Kind::Quote:
+      return '"';
+    case Kind::Star:
+      return '*';
+    case Kind::Question:
+      return '?';
+    case Kind::Set:
+      return '[';
+    case Kind::End:
+      return 0;
   }
   return 0;
 }
 
-bool IsWild(const Item& item) { return item.kind == Kind::Star || item.kind == Kind::Question; }
+bool IsWild(const Item& item) {
+  return item.kind == Kind::Star || item.kind == Kind::Question;
+}
 
 int Reference(const std::vector<char32_t>& pattern, std::vector<char32_t> name, bool dotMode) {
   if (dotMode && (pattern.empty() || pattern[0] != '[') &&

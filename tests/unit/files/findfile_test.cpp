@@ -3,15 +3,15 @@
 
 #include "shell/files/findfile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +46,8 @@ class FindFileTest : public ::testing::Test {
   }
   void MakeDir(const std::string& name) { fs::create_directories(dir_ + "/" + name); }
   void Record(const std::string& name, const char* letters) {
-    ASSERT_EQ(setxattr((dir_ + "/" + name).c_str(), "user.crvn.attrib", letters, strlen(letters), 0), 0);
+    ASSERT_EQ(
+        setxattr((dir_ + "/" + name).c_str(), "user.crvn.attrib", letters, strlen(letters), 0), 0);
   }
   // Sets both stamps to a local time.
   void Stamp(const std::string& name, int year, int month, int day, int hour, int minute) {
@@ -87,16 +88,18 @@ TEST_F(FindFileTest, IncludeListWalksEveryElementOfOnePath) {
   std::string pattern = dir_ + "/*.c;*.h;make*";
   std::vector<std::string> found;
   std::string path;
-  for (auto r = FindFile('N', pattern, 0, entry_, &path); r; r = FindFile('O', pattern, 0, entry_, &path))
+  for (auto r = FindFile('N', pattern, 0, entry_, &path); r;
+       r = FindFile('O', pattern, 0, entry_, &path))
     found.push_back(path);
   EXPECT_EQ(found, (Names{dir_ + "/a.c", dir_ + "/b.h", dir_ + "/make.mk"}));
   EXPECT_EQ(pattern, dir_ + "/make*") << "the last element takes the first one's place";
 }
 
-TEST_F(FindFileTest, AnExactNameAndThenTheNextElement) {
-  Make("one.txt");
-  Make("two.txt");
-  EXPECT_EQ(FindIn("one.txt;two.txt", 0), (Names{"one.txt", "two.txt"}));
+TEST_F(FindFileTest, ListsOfExactAndQuotedNames) {
+  for (const char* name : {"sub dir/one.txt", "sub dir/two.txt", "sub dir/x.c"}) Make(name);
+  EXPECT_EQ(FindIn("sub dir/one.txt;two.txt", 0), (Names{"one.txt", "two.txt"}));
+  EXPECT_EQ(Find("\"" + dir_ + "/sub dir/one*\";tw*;*.c", 0), (Names{"one.txt", "two.txt", "x.c"}))
+      << "the quote of the path took in the later elements";
 }
 
 TEST_F(FindFileTest, ALaterElementWithAPathIsASyntaxError) {
@@ -156,7 +159,9 @@ TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
       {"the directory mask", 0x10, {".", "..", "d", "dang", "f", "ld"}},
       {"FIND_NO_DOTS", 0x10 | FIND_NO_DOTS, {"d", "dang", "f", "ld"}},
       {"FIND_DIRS_ONLY", 0x10 | FIND_DIRS_ONLY, {"d", "ld"}},
-      {"hidden and system", 0x17 | FIND_NO_DOTS, {".hidden", "d", "dang", "f", "ld", "rech", "sys"}},
+      {"hidden and system",
+       0x17 | FIND_NO_DOTS,
+       {".hidden", "d", "dang", "f", "ld", "rech", "sys"}},
       {"hidden without system", 0x12 | FIND_NO_DOTS, {".hidden", "d", "dang", "f", "ld", "rech"}},
       {"system without hidden", 0x04, {"dang", "f", "sys"}},
   };
@@ -184,8 +189,8 @@ TEST_F(FindFileTest, AttributeFilter) {
 
 TEST_F(FindFileTest, Ranges) {
   gCountry.dateOrder = 0;
-  for (auto [name, size] : {std::pair{"small", 10}, {"mid", 1500}, {"big", 5000}, {"old.txt", 10},
-                            {"keep.bak", 10}}) {
+  for (auto [name, size] :
+       {std::pair{"small", 10}, {"mid", 1500}, {"big", 5000}, {"old.txt", 10}, {"keep.bak", 10}}) {
     Make(name, size);
     Stamp(name, 2020, 6, 1, 8, 0);
   }
@@ -220,12 +225,15 @@ TEST_F(FindFileTest, ErrorReports) {
     std::string report;
     int error;
   } cases[] = {
-      {"no match not reported", dir_ + "/*.zz", 0, "No such file or directory \"" + dir_ + "/*.zz\"\n", 2},
+      {"no match not reported", dir_ + "/*.zz", 0,
+       "No such file or directory \"" + dir_ + "/*.zz\"\n", 2},
       {"FIND_QUIET reported", dir_ + "/*.zz", FIND_QUIET, "", 2},
-      {"a missing directory", dir_ + "/none/*", 0, "No such file or directory \"" + dir_ + "/none/*\"\n", 2},
+      {"a missing directory", dir_ + "/none/*", 0,
+       "No such file or directory \"" + dir_ + "/none/*\"\n", 2},
       {"the end of a search reported", dir_ + "/*.txt", 0, "", 0},
       {"files filtered out reported", dir_ + "/*", 0x10 | FIND_DIRS_ONLY | FIND_NO_DOTS, "", 0},
-      {"a hidden name is not found", dir_ + "/.x", 0, "No such file or directory \"" + dir_ + "/.x\"\n", 2},
+      {"a hidden name is not found", dir_ + "/.x", 0,
+       "No such file or directory \"" + dir_ + "/.x\"\n", 2},
   };
   Make(".x");
   for (const Case& c : cases) {

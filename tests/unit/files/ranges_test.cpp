@@ -27,7 +27,9 @@ constexpr uint32_t Day(int year, int month, int day) {
 constexpr uint16_t Time(int hours, int minutes) {
   return static_cast<uint16_t>(hours * 2048 + minutes * 32);
 }
-constexpr uint32_t At(uint32_t day, uint16_t time) { return (day << 16) | time; }
+constexpr uint32_t At(uint32_t day, uint16_t time) {
+  return (day << 16) | time;
+}
 constexpr uint32_t kToday = Day(2026, 12, 16);
 
 class RangesTest : public ::testing::Test {
@@ -51,8 +53,10 @@ TEST_F(RangesTest, DateRanges) {
   } cases[] = {
       {"/[d] is not today", "d", At(kToday, 0), At(kToday, 0xFFFF), kStampWrite},
       {"-n does not reach back", "d-1", At(Day(2026, 12, 15), 0), At(kToday, 0xFFFF), 0},
-      {"an unsigned count does not reach ahead", "d5", At(kToday, 0), At(Day(2026, 12, 21), 0xFFFF), 0},
-      {"two dates misread", "d1-1-95,1-1-96", At(Day(1995, 1, 1), 0), At(Day(1996, 1, 1), 0xFFFF), 0},
+      {"an unsigned count does not reach ahead", "d5", At(kToday, 0), At(Day(2026, 12, 21), 0xFFFF),
+       0},
+      {"two dates misread", "d1-1-95,1-1-96", At(Day(1995, 1, 1), 0), At(Day(1996, 1, 1), 0xFFFF),
+       0},
       {"reversed dates not swapped", "d1-1-96,1-1-95", At(Day(1995, 1, 1), 0),
        At(Day(1996, 1, 1), 0xFFFF), 0},
       {"+n after a date not counted from it", "d1-1-95,+10", At(Day(1995, 1, 1), 0),
@@ -62,7 +66,8 @@ TEST_F(RangesTest, DateRanges) {
       {"the creation stamp letter lost", "dc-2", At(Day(2026, 12, 14), 0), At(kToday, 0xFFFF),
        kStampCreation},
       {"the access stamp letter lost", "DA", At(kToday, 0), At(kToday, 0xFFFF), kStampAccess},
-      {"@time not the first time of day", "d@10:00", At(kToday, Time(10, 0)), At(kToday, 0xFFFF), 0},
+      {"@time not the first time of day", "d@10:00", At(kToday, Time(10, 0)), At(kToday, 0xFFFF),
+       0},
       {"pm or the second @time lost", "d-1@1:30p,@11:15", At(Day(2026, 12, 15), Time(13, 30)),
        At(kToday, Time(11, 15)), 0},
       {"a count past 2099 not clamped", "d+99999", At(kToday, 0), At(Day(2099, 12, 31), 0xFFFF), 0},
@@ -144,11 +149,11 @@ TEST_F(RangesTest, BadDatesAndTimes) {
     const char* spec;
     int error;
   } cases[] = {
-      {"d13-1-95", kMsgInvalidDate},  {"d1-1-95,2-1-2100", kMsgInvalidDate},
-      {"d1-5", kMsgInvalidDate},      {"d@25:00", kMsgInvalidTime},
-      {"d@noon", kMsgInvalidTime},    {"d,@7", kMsgInvalidTime},
-      {"t", kMsgInvalidTime},         {"tnoon", kMsgInvalidTime},
-      {"t12:60", kMsgInvalidTime},    {"x1-1-95", 0},
+      {"d13-1-95", kMsgInvalidDate}, {"d1-1-95,2-1-2100", kMsgInvalidDate},
+      {"d1-5", kMsgInvalidDate},     {"d@25:00", kMsgInvalidTime},
+      {"d@noon", kMsgInvalidTime},   {"d,@7", kMsgInvalidTime},
+      {"t", kMsgInvalidTime},        {"tnoon", kMsgInvalidTime},
+      {"t12:60", kMsgInvalidTime},   {"x1-1-95", 0},
   };
   for (const Case& c : cases) {
     FileRanges ranges;
@@ -207,9 +212,8 @@ TEST_F(RangesTest, AttributeSwitch) {
     size_t end;
     uint8_t required, excluded;
   } cases[] = {
-      {":-d", 3, 0, 0x10},     {"hs", 2, 0x06, 0},    {":", 1, 0, 0},
-      {"-hH", 3, 0x02, 0},     {"rx", 1, 0x01, 0},    {"N_a", 3, 0x20, 0},
-      {"-rA-s", 5, 0x20, 0x05},
+      {":-d", 3, 0, 0x10}, {"hs", 2, 0x06, 0},  {":", 1, 0, 0},           {"-hH", 3, 0x02, 0},
+      {"rx", 1, 0x01, 0},  {"N_a", 3, 0x20, 0}, {"-rA-s", 5, 0x20, 0x05},
   };
   for (const Case& c : cases) {
     gRequiredAttributes = gExcludedAttributes = 0xFF;
