@@ -175,6 +175,25 @@ TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
   EXPECT_TRUE(!entry_.IsDirectory() && entry_.IsLink()) << "a dangling link is a file";
 }
 
+TEST_F(FindFileTest, WhatAnEntryTellsOfItsFile) {
+  Make("data.txt", 5000);
+  Stamp("data.txt", 2001, 2, 3, 4, 5);
+  Record("data.txt", "SA");
+  ASSERT_EQ(setxattr((dir_ + "/data.txt").c_str(), "user.subject", "12345", 5, 0), 0);
+  chmod((dir_ + "/data.txt").c_str(), 0444);
+  std::string pattern = dir_ + "/data.txt";
+  ASSERT_NE(FindFile('N', pattern, 0x17, entry_), nullptr);
+  EXPECT_EQ(entry_.Size(), 5000u);
+  EXPECT_GE(entry_.AllocatedSize(), 4096u);
+  EXPECT_EQ(entry_.Attributes(),
+            platform::kAttrReadOnly | platform::kAttrSystem | platform::kAttrArchive);
+  EXPECT_EQ(entry_.Stamps().writeDate, ((2001 - 1980) << 9) | (2 << 5) | 3);
+  EXPECT_EQ(entry_.Stamps().writeTime, (4 << 11) | (5 << 5));
+  EXPECT_EQ(entry_.Stamps().accessDate, entry_.Stamps().writeDate);
+  EXPECT_EQ(entry_.ExtendedAttributeSize(), 7u + 5u) << "\"subject\" and its value, not the record";
+  EXPECT_FALSE(entry_.IsDirectory() || entry_.IsLink());
+}
+
 TEST_F(FindFileTest, AttributeFilter) {
   chmod(Make("ro").c_str(), 0444);
   Make("rw");
