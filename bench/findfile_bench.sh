@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # File-selection benchmark: FindFile against find(1) on the same trees, one
-# hyperfine run per workload, printing median times and the ratios.
+# hyperfine run per workload, printing median times and the ratios (of the
+# wall-clock medians and of the processor time).
 #
 #   flat pattern   findfile_driver list over 100,000 files in one directory
 #                  vs  find DIR -maxdepth 1 -name PATTERN
@@ -76,7 +77,9 @@ same "flat pattern" "$driver" list "$flat" "$pattern" -- find "$flat" -maxdepth 
 same "tree walk" "$driver" walk "$tree" -- find "$tree"
 
 json=$tmp/result.json
-printf '%-14s %12s %12s %9s\n' workload "FindFile ms" "find ms" ratio
+# Wall-clock medians, and the processor time (user + system, means) that a
+# busy machine disturbs less.
+printf '%-14s %12s %12s %9s %10s\n' workload "FindFile ms" "find ms" ratio "cpu ratio"
 measure() {  # name, our command, find command
   local name=$1
   (cd "$tree" && hyperfine "${shell_opt[@]}" --style "$style" --warmup "$warmup" --runs "$runs" \
@@ -85,8 +88,11 @@ measure() {  # name, our command, find command
   python3 - "$name" "$json" <<'EOF'
 import json, sys
 name, path = sys.argv[1], sys.argv[2]
-median = {r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]}
-print(f"{name:<14} {median['ours']:>12.2f} {median['find']:>12.2f} {median['ours'] / median['find']:>8.2f}x")
+results = {r["command"]: r for r in json.load(open(path))["results"]}
+median = {c: r["median"] * 1000 for c, r in results.items()}
+cpu = {c: r["user"] + r["system"] for c, r in results.items()}
+print(f"{name:<14} {median['ours']:>12.2f} {median['find']:>12.2f} "
+      f"{median['ours'] / median['find']:>8.2f}x {cpu['ours'] / cpu['find']:>9.2f}x")
 EOF
 }
 status=0

@@ -176,11 +176,18 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
   namePart_ = spec.substr(slash == std::string::npos ? 0 : slash + 1);
   // The listing reads the directory by the name as typed, which is what the
   // caller will use; the entry reaches its files by the resolved name, so
-  // that a later change of the current directory does not mislead it.
-  entry.directory_ = platform::RealPath(shownDirectory_);
-  if (entry.directory_.empty())
-    entry.directory_ = platform::AbsolutePath(shownDirectory_.empty() ? "." : shownDirectory_);
-  if (entry.directory_.back() != '/') entry.directory_ += '/';
+  // that a later change of the current directory does not mislead it. The
+  // current directory's own name is resolved already; another is resolved
+  // when first needed, from the current directory as it is now.
+  entry.directory_.clear();
+  if (shownDirectory_.empty()) {
+    entry.directory_ = platform::CurrentDirectory();
+    if (entry.directory_.empty() || entry.directory_.back() != '/') entry.directory_ += '/';
+  } else if (shownDirectory_[0] == '/') {
+    entry.unresolvedDirectory_ = shownDirectory_;
+  } else {
+    entry.unresolvedDirectory_ = platform::JoinPath(platform::CurrentDirectory(), shownDirectory_);
+  }
 
   hasSets_ = namePart_.find('[') != std::string::npos;
   exact_ = !HasWildcards(namePart_);
@@ -526,6 +533,15 @@ uint64_t FileEntry::Device() {
 uint64_t FileEntry::Inode() {
   LoadStatus();
   return status_.inode;
+}
+
+std::string FileEntry::FullName() {
+  if (directory_.empty()) {
+    directory_ = platform::RealPath(unresolvedDirectory_);
+    if (directory_.empty()) directory_ = platform::AbsolutePath(unresolvedDirectory_);
+    if (directory_.back() != '/') directory_ += '/';
+  }
+  return directory_ + name;
 }
 
 bool IsCdromDrive(std::string_view path) {

@@ -90,7 +90,7 @@ class FileEntry {
 
   // The found file's full name, links in its directory resolved: it names
   // the same file after the current directory changed.
-  std::string FullName() const { return directory_ + name; }
+  std::string FullName();
 
   // Ends the search; the found file's data stays readable.
   void CloseSearch();
@@ -106,8 +106,9 @@ class FileEntry {
   uint32_t RecordBits();
 
   std::unique_ptr<FileSearch> search_;
-  std::string directory_;  // absolute and resolved, ending in '/'
-  int directoryFd_ = -1;   // the open listing, while the search owns one
+  std::string unresolvedDirectory_;  // absolute, as typed
+  std::string directory_;            // resolved when first needed, ending in '/'
+  int directoryFd_ = -1;             // the open listing, while the search owns one
   platform::EntryType type_ = platform::EntryType::Unknown;
   bool haveStatus_ = false;
   bool haveRecord_ = false;
