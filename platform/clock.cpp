@@ -242,6 +242,12 @@ LocaleFacts ReadLocale() {
   return facts;
 }
 
+int64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void SleepMilliseconds(int milliseconds) {
   if (milliseconds <= 0) return;
   struct timespec wait;

@@ -1,6 +1,8 @@
 #pragma once
 // The clock and the locale's country facts.
 
+#include <cstdint>
+
 namespace crvn::platform {
 
 struct LocalTime {
@@ -33,6 +35,10 @@ struct LocaleFacts {
 };
 // Reads the facts of the process's locale (set from the environment once).
 LocaleFacts ReadLocale();
+
+// A clock that only moves forward, in milliseconds from an arbitrary start:
+// for measuring waits, never for telling the time.
+int64_t MonotonicMilliseconds();
 
 // Sleeps for about that long. A signal (a break) ends the sleep early, so a
 // caller that pumps messages between sleeps answers Ctrl+C at once.

@@ -1,9 +1,11 @@
 #include "platform/io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include "platform/clock.h"
 #include "platform/process.h"
 #include <sys/stat.h>
 #include <termios.h>
@@ -101,27 +103,82 @@ bool TerminalEchoesControl(int fd) {
 
 namespace crvn::platform {
 
-int ReadTerminalKey(int fd) {
+namespace {
+
+// No line editing and no echo; Ctrl+C still raises SIGINT.
+void MakeRaw(struct termios& mode) {
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+RawTerminal::RawTerminal(int fd) : fd_(fd) {
+  auto saved = std::make_unique<struct termios>();
+  if (tcgetattr(fd, saved.get()) != 0) return;
+  struct termios raw = *saved;
+  MakeRaw(raw);
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) saved_ = std::move(saved);
+}
+
+RawTerminal::~RawTerminal() {
+  if (saved_) tcsetattr(fd_, TCSANOW, saved_.get());
+}
+
+ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds) {
   struct termios saved;
   const bool terminal = tcgetattr(fd, &saved) == 0;
   if (terminal) {
     struct termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    MakeRaw(raw);
     tcsetattr(fd, TCSANOW, &raw);
   }
-  unsigned char c = 0;
-  ssize_t got = -1;
-  int error = EINTR;
-  if (WaitReadable(fd)) {
-    got = read(fd, &c, 1);
-    error = errno;
+  ssize_t result = -2;
+  switch (WaitReadableFor(fd, milliseconds)) {
+    case WaitResult::TimedOut:
+      result = 0;
+      break;
+    case WaitResult::Break:
+      break;
+    case WaitResult::Ready: {
+      // From a file or a pipe one byte only: the rest belongs to whoever
+      // reads the handle next.
+      const ssize_t got = read(fd, buffer, terminal ? size : std::min<size_t>(size, 1));
+      result = got > 0 ? got : (got < 0 && errno == EINTR) ? -2 : -1;
+      break;
+    }
   }
   if (terminal) tcsetattr(fd, TCSANOW, &saved);
-  if (got == 1) return c;
-  if (got < 0 && error == EINTR) return -2;
-  return -1;
+  return result;
+}
+
+WaitResult WaitReadableFor(int fd, int milliseconds) {
+  struct pollfd waits[2] = {{BreakSignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+  const nfds_t count = fd >= 0 ? 2 : 1;
+  const int64_t deadline = milliseconds >= 0 ? MonotonicMilliseconds() + milliseconds : 0;
+  while (true) {
+    if (BreakSignalPending()) return WaitResult::Break;
+    int timeout = -1;
+    if (milliseconds >= 0)
+      timeout = static_cast<int>(
+          std::clamp<int64_t>(deadline - MonotonicMilliseconds(), 0, 1 << 30));
+    const int ready = poll(waits, count, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return WaitResult::Ready;  // let the read report the error
+    }
+    if (ready == 0 && timeout >= 0 && MonotonicMilliseconds() >= deadline)
+      return WaitResult::TimedOut;
+    if (count == 2 && waits[1].revents) return WaitResult::Ready;
+    if (waits[0].revents & POLLIN) {
+      if (BreakSignalPending()) return WaitResult::Break;
+      // A byte left over from a signal the pump has taken already.
+      char stale[16];
+      while (read(waits[0].fd, stale, sizeof stale) > 0) {
+      }
+    }
+  }
 }
 
 void DiscardTerminalInput(int fd) { tcflush(fd, TCIFLUSH); }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <sys/types.h>
+
+struct termios;
 
 namespace crvn::platform {
 
@@ -57,10 +60,33 @@ void DiscardTerminalInput(int fd);
 }  // namespace crvn::platform
 
 namespace crvn::platform {
-// Reads one key from a terminal without waiting for Enter and without echo
-// (the terminal's mode is restored afterwards). Returns the byte, -1 at end
-// of input, or -2 when a signal interrupted the wait.
-int ReadTerminalKey(int fd);
+// Reads what a terminal has for us without waiting for Enter and without echo
+// (the terminal's mode is restored afterwards): waits at most `milliseconds`
+// (negative: without limit) for the first byte, then takes what has arrived,
+// up to `size` bytes (one byte when fd is no terminal). Returns the count, 0 when the time ran out, -1 at end of
+// input, -2 when a signal interrupted the wait.
+ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds);
+
+// While it lives, the terminal on fd neither echoes nor holds input back
+// until Enter, so keys typed between two reads are neither shown by the
+// terminal nor lost. Nothing happens when fd is no terminal.
+class RawTerminal {
+ public:
+  explicit RawTerminal(int fd);
+  ~RawTerminal();
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  int fd_;
+  std::unique_ptr<::termios> saved_;  // the settings to restore; null when none
+};
+
+enum class WaitResult { Ready, TimedOut, Break };
+// Waits at most `milliseconds` (negative: without limit) until fd has input
+// (or its end, or an error), or the break signal arrives. fd -1 waits for the
+// time or the break only.
+WaitResult WaitReadableFor(int fd, int milliseconds);
 }  // namespace crvn::platform
 
 namespace crvn::platform {

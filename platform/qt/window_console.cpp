@@ -494,6 +494,32 @@ void WindowConsole::WaitForHandle(int fd) {
   while (!ready) Pump(true);
 }
 
+bool WindowConsole::WaitForInput(int fd, int milliseconds) {
+  // Keys typed in the window arrive as events; a handle is watched by a
+  // notifier and the time by a timer, so the wait needs no polling.
+  const bool console = fd >= 0 && IsConsole(fd);
+  bool ready = false, expired = false;
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (fd >= 0 && !console) {
+    notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+      ready = true;
+      notifier->setEnabled(false);
+    });
+  }
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (milliseconds >= 0) {
+    QObject::connect(&timer, &QTimer::timeout, [&] { expired = true; });
+    timer.start(milliseconds);
+  }
+  while (true) {
+    if (ready || (console && KeyAvailable())) return true;
+    if (expired) return false;
+    Pump(true);
+  }
+}
+
 bool WindowConsole::ReadClipboard(std::string& text) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) return false;

@@ -59,6 +59,7 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   bool WindowFrontEndActive() override { return true; }
   void DisplayPixels(int& width, int& height) override;
   void WaitForHandle(int fd) override;
+  bool WaitForInput(int fd, int milliseconds) override;
   bool HasOwnClipboard() override { return true; }
   bool ReadClipboard(std::string& text) override;
   bool WriteClipboard(std::string_view text) override;

@@ -57,6 +57,12 @@ class FrontEnd {
   // Waits until handle fd is readable (or at its end), dispatching events
   // meanwhile; a break throws as the pump does.
   virtual void WaitForHandle(int fd) = 0;
+  // Waits at most `milliseconds` (negative: without limit) for input on
+  // handle fd: a key typed at the console when fd is the console, else the
+  // handle readable (or at its end). With fd -1 only the time passes. Events
+  // are dispatched meanwhile and a break throws as the pump does. True when
+  // input is waiting, false when the time ran out.
+  virtual bool WaitForInput(int fd, int milliseconds) = 0;
   // The window's clipboard; the plain front end has none of its own (the
   // shell then asks the desktop's clipboard programs). ReadClipboard gives
   // false when the clipboard holds no text.

@@ -13,6 +13,7 @@
 #include "shell/core/brk.h"
 #include "shell/core/frontend.h"
 #include "shell/core/shell.h"
+#include "shell/editor/console_keys.h"
 
 namespace crvn {
 
@@ -147,8 +148,25 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
   int ReadConsoleKey() override {
     while (true) {
       Pump(false);
-      const int key = platform::ReadTerminalKey(0);
-      if (key != -2) return key;
+      const int key = ReadTerminalKeyCode(0);
+      if (key != kKeyInterrupted) return key;
+    }
+  }
+
+  bool WaitForInput(int fd, int milliseconds) override {
+    if (fd >= 0 && IsConsole(fd) && TerminalKeysWaiting()) return true;
+    const int64_t deadline = platform::MonotonicMilliseconds() + std::max(milliseconds, 0);
+    while (true) {
+      Pump(false);
+      int left = -1;
+      if (milliseconds >= 0)
+        left = static_cast<int>(
+            std::clamp<int64_t>(deadline - platform::MonotonicMilliseconds(), 0, 1 << 30));
+      switch (platform::WaitReadableFor(fd, left)) {
+        case platform::WaitResult::Ready: return true;
+        case platform::WaitResult::TimedOut: return false;
+        case platform::WaitResult::Break: break;  // the pump takes it
+      }
     }
   }
 
@@ -189,6 +207,7 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
 
   void DiscardTypeAhead() override {
     if (IsConsole(0)) platform::DiscardTerminalInput(0);
+    DiscardTerminalKeys();
   }
 
  private:

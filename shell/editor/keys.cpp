@@ -130,6 +130,11 @@ int KeyFromWindow(const WindowKeystroke& k) {
   }
 }
 
+int ExtendedKeyCode(const WindowKeystroke& keystroke) {
+  const uint32_t entry = VirtualKeyEntry(keystroke);
+  return entry ? 256 + static_cast<int>((entry >> 8) & 0xFF) : 0;
+}
+
 int PutKey(uint32_t entry) {
   const size_t next = (gWrite + 1) % kRingSize;
   if (next == gRead) {

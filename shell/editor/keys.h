@@ -39,6 +39,11 @@ constexpr uint32_t kToolBarMarker = 0xFEDC;
 // Ctrl+Break (not stored), 0 otherwise.
 int KeyFromWindow(const WindowKeystroke& keystroke);
 
+// The KeyCode (256 + scan code) of a key without a character under the
+// modifiers of `keystroke`; 0 when it gives none. Terminals name such keys by
+// escape sequences, which are decoded to the same codes.
+int ExtendedKeyCode(const WindowKeystroke& keystroke);
+
 // 0, or 2 when the buffer is full (the entry is dropped with a beep).
 int PutKey(uint32_t entry);
 bool KeyAvailable();

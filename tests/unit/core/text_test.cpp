@@ -249,6 +249,7 @@ class RecordingConsole final : public FrontEnd {
   }
   void DiscardTypeAhead() override { ++discards; }
   void WaitForHandle(int) override {}
+  bool WaitForInput(int, int) override { return true; }
 
   bool stdoutConsole = true;
   bool stdinConsole = true;
