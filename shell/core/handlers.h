@@ -22,6 +22,11 @@ int CmdShift(int argc, char** argv);
 int CmdLoadbtm(int argc, char** argv);
 int CmdOn(int argc, char** argv);
 int CmdSetlocal(int argc, char** argv);
+int CmdIf(int argc, char** argv);  // IF, IFF
+int CmdDo(int argc, char** argv);
+int CmdFor(int argc, char** argv);
+int CmdSwitch(int argc, char** argv);
+int CmdCase(int argc, char** argv);  // CASE, DEFAULT
 int CmdEndlocal(int argc, char** argv);
 
 // shell/stores
