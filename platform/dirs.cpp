@@ -245,10 +245,7 @@ std::string RealPath(const std::string& path) {
   return result;
 }
 
-int ChangeDirectory(const std::string& path) {
-  ForgetCurrentDirectory();
-  return chdir(path.c_str()) == 0 ? 0 : errno;
-}
+int ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
 
 bool IsCdromFileSystem(const std::string& path) {
   constexpr long kIso9660Magic = 0x9660;

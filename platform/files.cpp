@@ -22,24 +22,17 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-// The current directory as last asked for: only this process changes it, and
-// only through ChangeDirectory, which forgets it.
-std::string gCurrentDirectory;
-}  // namespace
-
 std::string CurrentDirectory() {
-  if (!gCurrentDirectory.empty()) return gCurrentDirectory;
+  // Asked every time: a remembered answer goes stale when anything in the
+  // process changes directory without telling (and a wrong current
+  // directory is the most dangerous mistake a shell can make).
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (buffer.size() > (1u << 20)) return {};
     buffer.resize(buffer.size() * 2);
   }
-  gCurrentDirectory = buffer.data();
-  return gCurrentDirectory;
+  return buffer.data();
 }
-
-void ForgetCurrentDirectory() { gCurrentDirectory.clear(); }
 
 std::string AbsolutePath(std::string_view path) {
   std::string full = (!path.empty() && path[0] == '/')

@@ -14,8 +14,6 @@ bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The current directory, or "" when it cannot be read.
 std::string CurrentDirectory();
-// After the current directory changed (ChangeDirectory calls it).
-void ForgetCurrentDirectory();
 // `path` made absolute against the current directory ("." and ".." removed).
 std::string AbsolutePath(std::string_view path);
 // The directory part of a path (without a trailing slash; "/" for the root).

@@ -30,6 +30,7 @@ namespace crvn {
 
 int gBatchLevel = -1;
 uint8_t gInteractiveEcho = 0;
+long gBatchLineBudget = -1;
 
 BatchFrame::BatchFrame() = default;
 BatchFrame::~BatchFrame() {
@@ -313,8 +314,9 @@ int EndBatchFrame() {
 
 // The answer to "Cancel batch job": Y, N or A.
 int AskCancel(const std::string& name) {
-  PrintOut("\nCancel batch job %s ? (Y/N/A) : ", name);
+  // Keys typed before the question are no answer to it.
   ActiveFrontEnd().DiscardTypeAhead();
+  PrintOut("\nCancel batch job %s ? (Y/N/A) : ", name);
   const int key = ReadAnswer("YNA", kStdOut);
   return key < 0 ? 'Y' : key;  // no one to ask: cancel
 }
@@ -365,6 +367,11 @@ int RunBatchLines() {
       }
       if (!hook) {
         if (!OpenBatchFile(frame)) break;
+        if (gBatchLineBudget == 0) {
+          CloseAllBatchFrames();
+          break;
+        }
+        if (gBatchLineBudget > 0) --gBatchLineBudget;
         if (ReadBatchLine(frame, line) == 0) break;
         ++frame.lineNumber;
         if (line.size() > kBatchLineLimit) {

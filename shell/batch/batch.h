@@ -112,6 +112,10 @@ int RunBatchFileToEnd(const std::string& path, std::string_view typedName,
 // Runs lines of the current frame until it is closed or ends.
 int RunBatchLines();
 
+// How many more batch lines may run (negative: no limit). The fuzz targets
+// set it, since a fuzzed batch file may loop for ever as a real one may.
+extern long gBatchLineBudget;
+
 // True when `name` ends with one of the batch extensions.
 bool HasBatchExtension(std::string_view name);
 

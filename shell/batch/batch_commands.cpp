@@ -19,6 +19,8 @@ namespace crvn {
 
 namespace {
 
+constexpr int kMaxGosubDepth = 1000;
+
 // Does `line` define `label`? ":label", ": label", ":=label", ":label extra",
 // never "::comment".
 bool IsLabelLine(std::string_view line, std::string_view label) {
@@ -94,6 +96,9 @@ int CmdGoto(int, char**) {
 int CmdGosub(int, char**) {
   BatchFrame* frame = CurrentBatchFrame();
   if (!frame) return 0;
+  // Each GOSUB runs the batch loop one level deeper: a subroutine that calls
+  // itself for ever must end with a message, not exhaust the stack.
+  if (frame->gosubDepth >= kMaxGosubDepth) return ReportError(kMsgStackOverflow);
   const BatchPosition back = CurrentBatchPosition();
   if (const int found = FindLabel(CurrentArgumentText(), true); found != 0) return found;
   const uint32_t blocks = SaveBlockState();

@@ -266,10 +266,13 @@ Step RunOneCommand(LineRun& run) {
   if (line.empty() || line[0] == ':') return Step::Stop;
 
   // A command inside an IFF branch or DO body being skipped.
-  const int iffSkip = IffSkipTest(line.c_str());
-  const int doSkip = iffSkip ? 0 : DoSkipTest(line.c_str());
+  const int iffSkip = IffSkipTest(line);
+  const int doSkip = iffSkip ? 0 : DoSkipTest(line);
   if (iffSkip || doSkip) {
-    if (iffSkip == AbandonLine || doSkip == AbandonLine) return Step::Stop;
+    if (iffSkip == AbandonLine || doSkip == AbandonLine) {
+      run.result = AbandonLine;  // ENDDO or ITERATE: the pass of the body ends
+      return Step::Stop;
+    }
     const std::string separator(1, Separator());
     const long end = FindCommandEnd(line, 0, separator.c_str(), "`\"(");
     if (end < 0) return Step::Stop;
@@ -328,7 +331,9 @@ Step RunOneCommand(LineRun& run) {
   }
 
   std::string quotes = "`\"";
-  if (line[0] == '(') quotes += '(';
+  // A group, and the parentheses of a block command (IF ... (a & b) ELSE c,
+  // EXCEPT (list) ...), keep their separators.
+  if (line[0] == '(' || (flags & kBlock)) quotes += '(';
   if (flags & kBlock) {
     size_t end = line.size();
     while (end > 0 && IsBlank(line[end - 1])) --end;

@@ -73,7 +73,9 @@ std::optional<std::string> DeviceName(std::string_view typed) {
   if (base.size() > 5 && EqualsNoCase(base.substr(0, 5), "/dev/")) base.remove_prefix(5);
   if (EqualsNoCase(base, "NUL")) return std::string("/dev/null");
   if (EqualsNoCase(base, "CON")) return ActiveFrontEnd().ConsoleDevicePath();
-  // Devices live under /dev (a name elsewhere is a file: no look needed).
+  // Devices live under /dev: a plain relative name ("out", "sub/out") is a
+  // file, and is not looked up twice.
+  if (!name.starts_with('/') && name.find("..") == std::string::npos) return std::nullopt;
   const std::optional<std::string> full = FullPath(name, true);
   if (full && full->starts_with("/dev/") && platform::IsCharacterDevice(*full)) return full;
   return std::nullopt;
@@ -94,6 +96,7 @@ struct Operator {
   bool duplicate = false;  // ">&1", "<&3"
   bool noClobberOverride = false;
   std::string target;
+  bool device = false;  // the target turned out to be a device (set when opened)
 };
 
 void ParseOperator(const std::string& command, size_t at, Operator& op) {
@@ -157,9 +160,10 @@ void ParseOperator(const std::string& command, size_t at, Operator& op) {
 }
 
 // Opens the target of an output redirection; -1 after an error was reported.
-int OpenOutput(const Operator& op) {
+int OpenOutput(Operator& op) {
   if (IsClipboard(op.target)) return OpenClipboardOutput(op.append);
   if (const std::optional<std::string> device = DeviceName(op.target)) {
+    op.device = true;
     const int fd = platform::OpenTarget(
         *device, op.append ? platform::TargetMode::Append : platform::TargetMode::Truncate);
     if (fd < 0) ReportOpenFailure(errno, *device);
@@ -264,7 +268,7 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
     if (op.handles & kStandardMask) {
       ActiveFrontEnd().HandlesChanged();
       // A file is no console: spare the question on every write.
-      if (!duplicate && !op.input && !IsClipboard(op.target) && !DeviceName(op.target))
+      if (!duplicate && !op.input && !IsClipboard(op.target) && !op.device)
         for (int handle = 1; handle <= kStdErr; ++handle)
           if (op.handles & (1u << handle)) ActiveFrontEnd().HandleIsNotConsole(handle);
     }
@@ -395,6 +399,7 @@ int StartPipe(RedirectionContext& context, std::string_view rightSide) {
     rightSide.remove_prefix(1);
   }
   rightSide = SkipBlanks(rightSide);
+  if (!gProgramsAllowed) return ReportError(platform::kErrorAccessDenied, rightSide);
 
   int readEnd = -1, writeEnd = -1;
   if (!platform::MakePipe(readEnd, writeEnd))

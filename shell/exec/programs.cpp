@@ -16,7 +16,10 @@
 
 namespace crvn {
 
+bool gProgramsAllowed = true;
+
 std::string FindProgram(std::string_view name) {
+  if (!gProgramsAllowed) return {};
   const std::string path = GetEnvironmentValue("PATH").value_or("");
   return platform::FindExecutable(std::string(name), path);
 }

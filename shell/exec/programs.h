@@ -10,6 +10,10 @@
 
 namespace crvn {
 
+// Whether the shell may start programs (and child shells for pipes). The
+// fuzz targets switch it off: a fuzzed line must never run a program.
+extern bool gProgramsAllowed;
+
 // The executable file `name` names: a path as it stands, else found in the
 // directories of the environment's PATH. Empty when there is none.
 std::string FindProgram(std::string_view name);

@@ -21,6 +21,7 @@
 #include "shell/core/scan.h"
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
+#include "shell/exec/programs.h"
 #include "shell/stores/environment.h"
 #include "shell/stores/libpath.h"
 #include "shell/stores/stores.h"
@@ -267,19 +268,10 @@ int CmdShralias(int argc, char** argv) {
     PrintErr("No shared memory found\n");
     return 2;
   }
+  // The keeper beside the shell, else on PATH.
   std::string keeper = platform::JoinPath(platform::DirectoryOf(gShell.executablePath), "crvnkeep");
-  if (!platform::IsRegularFile(keeper)) {
-    const std::optional<std::string> path = GetEnvironmentValue("PATH");
-    keeper.clear();
-    std::string_view rest = path ? std::string_view(*path) : std::string_view();
-    while (keeper.empty() && !rest.empty()) {
-      const size_t colon = rest.find(':');
-      const std::string candidate = platform::JoinPath(rest.substr(0, colon), "crvnkeep");
-      if (platform::IsRegularFile(candidate)) keeper = candidate;
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-    if (keeper.empty()) return ReportError(platform::kErrorFileNotFound, "crvnkeep");
-  }
+  if (!gProgramsAllowed || !platform::IsRegularFile(keeper)) keeper = FindProgram("crvnkeep");
+  if (keeper.empty()) return ReportError(platform::kErrorFileNotFound, "crvnkeep");
   if (!platform::SpawnDetached(keeper, names))
     return ReportError(platform::Os2ErrorFromErrno(errno), keeper);
   // The keeper has the stores once its sentinel exists.

@@ -82,6 +82,9 @@ void LoadEnvironment() {
   gEnvironmentCommitted = kVarListGrowth;
   gEnvironment.kind = VarListKind::Environment;
   gEnvironment.data = gEnvironmentBlock.get();
+  // Bytes past a list's end are zero (the list relies on it); later growth
+  // is cleared as it is committed.
+  std::memset(gEnvironment.data, 0, gEnvironmentCommitted);
   gEnvironment.committed = &gEnvironmentCommitted;
   gEnvironment.reserved = kEnvironmentReservation;
   // The names a program was given keep their case: on Linux another case is

@@ -1,6 +1,9 @@
 #include "shell/stores/varlist.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "shell/config/options.h"
 #include "shell/core/ascii.h"
@@ -31,9 +34,21 @@ bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
   }
 }
 
-// The entry that `name` names: its offset, or npos.
-size_t FindEntry(std::string_view name, const VarList& list) {
-  if (!list.data) return std::string_view::npos;
+// The entry that `name` names: its offset, or npos. Scanning a list costs a
+// pass over all its text, so where a name was found last is remembered per
+// list and checked before it is trusted: an entry starts after a NUL (values
+// hold none) and every byte past the list's end is zero (changes clear what
+// they free), so a remembered place that still holds a matching name is the
+// entry, wherever other changes moved things.
+std::unordered_map<const char*, std::unordered_map<std::string, size_t>> gFoundAt;
+
+std::string CacheKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = AsciiUpper(c);
+  return key;
+}
+
+size_t ScanForEntry(std::string_view name, const VarList& list) {
   const bool aliases = list.kind == VarListKind::Aliases;
   size_t offset = 0;
   while (list.data[offset] != '\0') {
@@ -42,6 +57,26 @@ size_t FindEntry(std::string_view name, const VarList& list) {
     offset += entry.size() + 1;
   }
   return std::string_view::npos;
+}
+
+size_t FindEntry(std::string_view name, const VarList& list) {
+  if (!list.data) return std::string_view::npos;
+  const bool aliases = list.kind == VarListKind::Aliases;
+  std::unordered_map<std::string, size_t>& found = gFoundAt[list.data];
+  std::string key = CacheKey(name);
+  if (const auto hit = found.find(key); hit != found.end()) {
+    const size_t offset = hit->second;
+    const size_t limit = list.committed ? *list.committed : 0;
+    if (offset < limit && (offset == 0 || list.data[offset - 1] == '\0') &&
+        list.data[offset] != '\0' &&
+        NameMatches(std::string_view(list.data + offset, strnlen(list.data + offset, limit - offset)),
+                    name, aliases))
+      return offset;
+    found.erase(hit);
+  }
+  const size_t offset = ScanForEntry(name, list);
+  if (offset != std::string_view::npos && found.size() < 256) found.emplace(std::move(key), offset);
+  return offset;
 }
 
 struct Locked {
@@ -81,9 +116,30 @@ bool Commit(VarList& list, size_t needed) {
 
 size_t VarList::Used() const {
   if (!data) return 0;
-  size_t offset = 0;
-  while (data[offset] != '\0') offset += std::strlen(data + offset) + 1;
-  return offset + 1;
+  // The end is the only place where a text's last character is followed by
+  // two NULs (values are never empty): a remembered end that still looks so
+  // is the end.
+  const size_t limit = committed ? *committed : 0;
+  const size_t u = usedHint;
+  if (u == 1 && data[0] == '\0') return 1;
+  if (u >= 3 && u <= limit && data[u - 1] == '\0' && data[u - 2] == '\0' && data[u - 3] != '\0')
+    return u;
+  usedHint = ScanUsed();
+  return usedHint;
+}
+
+size_t VarList::ScanUsed() const {
+  // Everything past the list's end is zero: its last text ends just before
+  // the last run of zero bytes, which is found from the committed end back.
+  size_t end = committed ? *committed : 0;
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, data + end - 8, 8);
+    if (word != 0) break;
+    end -= 8;
+  }
+  while (end > 0 && data[end - 1] == '\0') --end;
+  return end == 0 ? 1 : end + 2;
 }
 
 std::optional<std::string_view> FindVar(std::string_view name, const VarList& list) {
@@ -139,6 +195,7 @@ int SetVar(std::string_view text, VarList& list) {
     if (value.empty()) {
       std::memmove(list.data + offset, list.data + offset + entryLength,
                    used - offset - entryLength);
+      std::memset(list.data + used - entryLength, 0, entryLength);
       return 0;
     }
     // The stored name (its case and its abbreviation mark) stays.
@@ -149,6 +206,10 @@ int SetVar(std::string_view text, VarList& list) {
     std::memmove(valueAt + value.size(), valueAt + oldValueLength,
                  used - (offset + valueStart + oldValueLength));
     std::memcpy(valueAt, value.data(), value.size());
+    if (value.size() < oldValueLength) {
+      const size_t freed = oldValueLength - value.size();
+      std::memset(list.data + used - freed, 0, freed);
+    }
     return 0;
   }
   if (value.empty()) return 0;
@@ -195,12 +256,13 @@ bool DeleteVar(std::string_view name, VarList& list) {
   const size_t used = list.Used();
   const size_t entryLength = std::strlen(list.data + offset) + 1;
   std::memmove(list.data + offset, list.data + offset + entryLength, used - offset - entryLength);
+  std::memset(list.data + used - entryLength, 0, entryLength);
   return true;
 }
 
 void ClearVarList(VarList& list) {
   Locked locked(list);
-  if (list.data) list.data[0] = list.data[1] = '\0';
+  if (list.data) std::memset(list.data, 0, std::max<size_t>(list.Used(), 2));
 }
 
 }  // namespace crvn

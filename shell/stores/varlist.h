@@ -33,6 +33,9 @@ struct VarList {
 
   // Bytes in use, the final empty text included.
   size_t Used() const;
+  // Where the list ended when last measured; checked before it is used.
+  mutable size_t usedHint = 0;
+  size_t ScanUsed() const;
   bool Empty() const { return !data || data[0] == '\0'; }
 };
 

@@ -15,6 +15,8 @@
 
 namespace crvn {
 
+int gForLoopsRunning = 0;
+
 namespace {
 
 constexpr size_t kNameLimit = 80;          // characters of a name used for the lookup
@@ -234,7 +236,7 @@ int ExpandVariables(std::string& text, int mode) {
         name = inner.substr(0, kNameLimit);
       }
     } else {
-      if (c != '=') {
+      if (c != '=' && gForLoopsRunning > 0) {
         value = GetEnvironmentValue(std::string{kForVariablePrefix, c});
         if (value && value->size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
       }

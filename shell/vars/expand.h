@@ -9,6 +9,9 @@ namespace crvn {
 // FOR stores its one-character variables in the environment under this byte
 // followed by the variable's character.
 constexpr char kForVariablePrefix = '\x01';
+// How many FOR commands are running: only then can a one-character name be a
+// FOR variable, and only then is the environment asked for one.
+extern int gForLoopsRunning;
 
 // ExpandVariables modes.
 constexpr int kExpandCommand = 0;   // a whole command (and the rest of its line)

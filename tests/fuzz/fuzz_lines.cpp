@@ -13,12 +13,15 @@
 #include "shell/core/commands.h"
 #include "shell/core/execute.h"
 #include "shell/core/state.h"
+#include "shell/exec/programs.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   char directory[] = "/tmp/crvnfuzzXXXXXX";
   if (mkdtemp(directory) && chdir(directory) != 0) return 0;
+  // A fuzzed line must never start a program.
+  crvn::gProgramsAllowed = false;
   return 0;
 }
 

@@ -122,9 +122,43 @@ def test_pipe(shell, home):
     assert stdout.count(b"$ ") == 3 and b"after break\n" in stdout, f"stdout {stdout!r}"
 
 
+def test_cancel_batch_job(shell, home):
+    """Ctrl+C in a batch file asks "Cancel batch job": N goes on with the next
+    line, A ends every batch file."""
+    with open(os.path.join(home, "outer.btm"), "w") as f:
+        f.write("@echo off\ncall inner.btm\necho outer goes on\n")
+    with open(os.path.join(home, "inner.btm"), "w") as f:
+        f.write("@echo off\necho waiting\necho x | sleep 30.25\necho inner goes on\n"
+                "echo x | sleep 30.5\necho inner never\n")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(home)
+        os.execve(shell, [shell], clean_env(home))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"outer.btm\n")
+    read_until(fd, b"waiting", out)
+    harness.wait_started("sleep 30.25")
+    os.write(fd, b"\x03")
+    read_until(fd, b"(Y/N/A) : ", out)
+    assert b"inner.btm ? (Y/N/A) : " in out[0], out[0]
+    os.write(fd, b"n")
+    read_until(fd, b"inner goes on", out)
+    harness.wait_started("sleep 30.5")
+    os.write(fd, b"\x03")
+    out[0] = b""
+    read_until(fd, b"(Y/N/A) : ", out)
+    os.write(fd, b"a")
+    read_until(fd, b"$ ", out)
+    assert b"never" not in out[0] and b"outer goes on" not in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def main():
     return harness.run_tests((test_terminal, test_paged_listing, test_screen_commands_at_terminal,
-                              test_pipe))
+                              test_pipe, test_cancel_batch_job))
 
 
 if __name__ == "__main__":

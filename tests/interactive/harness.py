@@ -39,3 +39,28 @@ def run_tests(tests):
                 print(f"FAIL {test.__name__}: {e}")
     print(f"{len(tests) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def processes_named(text):
+    """Process ids whose command line is exactly `text` (words joined by blanks)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                words = f.read().rstrip(b"\0").split(b"\0")
+        except OSError:
+            continue
+        if b" ".join(words).decode(errors="replace") == text:
+            found.append(int(entry))
+    return found
+
+
+def wait_started(text, timeout=30):
+    """Waits until a process with that command line runs."""
+    import time
+    deadline = time.monotonic() + timeout
+    while not processes_named(text):
+        assert time.monotonic() < deadline, f"{text} never started"
+        time.sleep(0.05)

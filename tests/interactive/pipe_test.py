@@ -13,23 +13,8 @@ import sys
 import time
 
 import harness
+from harness import processes_named
 from break_test import read_until, TIMEOUT
-
-
-def processes_named(text):
-    """Process ids whose command line is exactly `text` (words joined by blanks)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                words = f.read().rstrip(b"\0").split(b"\0")
-        except OSError:
-            continue
-        if b" ".join(words).decode(errors="replace") == text:
-            found.append(int(entry))
-    return found
 
 
 def wait_gone(text):
@@ -74,15 +59,25 @@ def test_no_leaks(shell, home):
     kinds = ["echo x | cat > nul", "echo y > out", "echo z | echo w > nul",
              "bogus 2> nul", "echo q > missing/x", "echo r |& bogus 2> nul",
              "echo s | (echo t & cat) >> out"]
-    lines = ["@echo off", "ls /proc/%_pid/fd > before"]
+    lines = ["@echo off", "ls -l /proc/%_pid/fd > before"]
     lines += [kinds[i % len(kinds)] for i in range(1000)]
-    lines += ["ls /proc/%_pid/fd > after", "cat /proc/%_pid/task/%_pid/children > kids"]
+    lines += ["ls -l /proc/%_pid/fd > after", "cat /proc/%_pid/task/%_pid/children > kids"]
     with open(os.path.join(home, "many.btm"), "w") as f:
         f.write("\n".join(lines) + "\n")
     proc = subprocess.run([shell, "/c", "many.btm"], cwd=home, env=harness.clean_env(home),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     read = lambda name: open(os.path.join(home, name)).read()
-    assert read("before") == read("after"), (read("before"), read("after"))
+
+    def descriptors(name):
+        # The numbers in use; the listing program's own pidfd may or may not
+        # be open yet when it lists them.
+        found = set()
+        for line in read(name).splitlines():
+            words = line.split()
+            if "->" in words and "anon_inode:[pidfd]" not in line:
+                found.add(words[words.index("->") - 1])
+        return found
+    assert descriptors("before") == descriptors("after"), (read("before"), read("after"))
     assert len(read("kids").split()) == 1, f"children: {read('kids')!r}"
     failures = sum(1 for line in lines if "missing/x" in line)
     assert proc.stderr.count(b"missing/x") == failures, proc.stderr[:300]

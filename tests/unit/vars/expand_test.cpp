@@ -33,7 +33,9 @@ class ExpandTest : public ::testing::Test {
              "A=1", "B=x", "TARGET=/bin:/usr/bin", "N=TARGET", "NEST=%B%", "SELF=%SELF%",
           "12=twelve", "HAS_SEP=a & b", "\x01i=v"})
       SetVar(entry, Environment());
+    gForLoopsRunning = 1;  // as while a FOR runs: %i is its variable
   }
+  void TearDown() override { gForLoopsRunning = 0; }
 
   // Expands in `mode` and fails the test on any error message.
   static std::string Expand(std::string line, int mode = kExpandCommand) {

@@ -1,0 +1,704 @@
+// Loops and branches: DO ... ENDDO with LEAVE and ITERATE, FOR, and SWITCH
+// with CASE and DEFAULT.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/io.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/blocks.h"
+#include "shell/batch/conditions.h"
+#include "shell/batch/frames.h"
+#include "shell/config/options.h"
+#include "shell/core/brk.h"
+#include "shell/core/commands.h"
+#include "shell/core/execute.h"
+#include "shell/core/messages.h"
+#include "shell/core/output.h"
+#include "shell/core/paths.h"
+#include "shell/core/scan.h"
+#include "shell/core/shell.h"
+#include "shell/core/state.h"
+#include "shell/files/findfile.h"
+#include "shell/stores/stores.h"
+#include "shell/stores/varlist.h"
+#include "shell/vars/expand.h"
+
+namespace crvn {
+
+namespace {
+
+size_t SkipBlanksAt(const std::string& text, size_t i) {
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i;
+}
+
+constexpr const char* kDoUsage = "[repetitor] [WHILE][UNTIL] ...] ... ENDDO";
+constexpr const char* kForUsage = "[/A[:-rhsda] /DFHLR] %var IN (set) DO ... [args]";
+constexpr size_t kListLineLimit = 1024;
+
+// The first word of a command, as the skipping tests compare it.
+std::string_view FirstWord(std::string_view command) {
+  size_t end = 0;
+  while (end < command.size() && !IsBlank(command[end]) &&
+         command[end] != static_cast<char>(gOptions->CommandSep))
+    ++end;
+  return command.substr(0, end);
+}
+
+int SetVariable(const std::string& name, std::string_view value) {
+  std::string entry = name;
+  entry += '=';
+  entry += value;
+  return SetVar(entry, Environment());
+}
+
+// Lines of a list file (@name): a file, standard input (CON) or the
+// clipboard's text.
+class ListFile {
+ public:
+  ListFile() = default;
+  ListFile(const ListFile&) = delete;
+  ListFile& operator=(const ListFile&) = delete;
+  ~ListFile() { Close(); }
+
+  // 0, or the reported error's result.
+  int Open(const std::string& name) {
+    Close();
+    if (IsConsoleName(name)) {
+      fd_ = kStdIn;
+      own_ = false;
+      return 0;
+    }
+    const std::optional<std::string> full = FullPath(name, false);
+    if (!full) return 2;
+    fd_ = platform::OpenForReading(*full);
+    own_ = true;
+    if (fd_ < 0) return ReportError(platform::Os2ErrorFromErrno(errno), *full);
+    return 0;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+  // The next line; false at the end (the file is closed then).
+  bool Next(std::string& line) {
+    if (fd_ < 0) return false;
+    if (ReadLine(fd_, line, kListLineLimit) == 0) {
+      Close();
+      return false;
+    }
+    return true;
+  }
+  void Close() {
+    if (fd_ >= 0 && own_) platform::CloseHandle(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool own_ = false;
+};
+
+bool HasWildcards(std::string_view text) { return text.find_first_of("*?[") != std::string_view::npos; }
+
+}  // namespace
+
+// ---- DO
+
+int DoSkipTest(const std::string& command) {
+  if (gBlocks.doDepth == 0) return 0;
+  const std::string_view word = FirstWord(command);
+  if (EqualsNoCase(word, "ENDDO")) {
+    if (gBlocks.doSkipNesting == 0) return AbandonLine;
+    --gBlocks.doSkipNesting;
+    return 1;
+  }
+  const bool skipping = gBlocks.doSkipNesting != 0 || gBlocks.doLeave != 0;
+  if (EqualsNoCase(word, "DO")) {
+    if (!skipping) return 0;
+    if (gBlocks.doSkipNesting < 15) ++gBlocks.doSkipNesting;
+    return 1;
+  }
+  if (skipping) return 1;
+  if (EqualsNoCase(word, "LEAVE")) {
+    if (gBlocks.doLeave < 15) ++gBlocks.doLeave;
+    return 1;
+  }
+  if (EqualsNoCase(word, "ITERATE")) return AbandonLine;
+  return 0;
+}
+
+namespace {
+
+enum class Repetitor { Forever, Count, Range, While, Until, InFiles, InList };
+
+struct DoLoop {
+  Repetitor kind = Repetitor::Forever;
+  long count = 0;
+  std::string variable;
+  long current = 0, end = 0, step = 1;
+  std::string condition;
+  std::string set;
+  FileEntry search;
+  bool searching = false;
+  ListFile list;
+};
+
+// The DO condition: 1, 0, or a negative usage result.
+int DoCondition(const std::string& text) {
+  if (gBlocks.doSkipNesting != 0) return 0;
+  std::string copy = text;
+  const int value = EvaluateCondition(copy, false);
+  if (value < 0) return -ShowUsage(kDoUsage);
+  return value;
+}
+
+// Parses the repetitor; 0, or the usage result.
+int ParseRepetitor(std::string tail, DoLoop& loop) {
+  tail = std::string(TrimBlanks(tail));
+  if (tail.empty()) return 0;
+  const std::string_view first = FirstWord(tail);
+  if (EqualsNoCase(first, "WHILE") || EqualsNoCase(first, "UNTIL")) {
+    loop.kind = EqualsNoCase(first, "WHILE") ? Repetitor::While : Repetitor::Until;
+    loop.condition = std::string(TrimBlanks(std::string_view(tail).substr(first.size())));
+    return loop.condition.empty() ? ShowUsage(kDoUsage) : 0;
+  }
+  if (ExpandVariables(tail, kExpandFragment) != 0) return 2;
+  tail = std::string(TrimBlanks(tail));
+  if (EqualsNoCase(tail, "FOREVER")) return 0;
+  if (!tail.empty() && ((tail[0] >= '0' && tail[0] <= '9') || tail[0] == '+' || tail[0] == '-')) {
+    char* end = nullptr;
+    loop.count = std::strtol(tail.c_str(), &end, 10);
+    if (loop.count < 0 || !TrimBlanks(end).empty()) return ShowUsage(kDoUsage);
+    loop.kind = Repetitor::Count;
+    return 0;
+  }
+  // "var IN set" or "var = start TO end [BY step]".
+  const std::string words = tail;
+  bool found = false;
+  const std::string second = GetArgument(words, 1, kArgSwitchNotSeparate, &found);
+  if (found && EqualsNoCase(second, "IN")) {
+    loop.variable = std::string(FirstWord(words).substr(0, 79));
+    size_t setStart = 0;
+    GetArgument(words, 2, kArgSwitchNotSeparate, &found, &setStart);
+    if (!found) return ShowUsage(kDoUsage);
+    loop.set = std::string(TrimBlanks(std::string_view(words).substr(setStart)));
+    if (loop.set.empty()) return ShowUsage(kDoUsage);
+    loop.kind = loop.set[0] == '@' ? Repetitor::InList : Repetitor::InFiles;
+    return 0;
+  }
+  char name[80] = {};
+  long start = 0, end = 0;
+  int consumed = 0;
+  if (std::sscanf(tail.c_str(), "%79[^ \t=,] = %ld %*[TtOo] %ld %n", name, &start, &end, &consumed) <
+          3 ||
+      consumed == 0)
+    return ShowUsage(kDoUsage);
+  std::string_view rest = TrimBlanks(std::string_view(tail).substr(static_cast<size_t>(consumed)));
+  long step = 1;
+  if (!rest.empty()) {
+    if (rest.size() < 3 || !EqualsNoCase(rest.substr(0, 2), "BY") || !IsBlank(rest[2]))
+      return ShowUsage(kDoUsage);
+    const std::string number(TrimBlanks(rest.substr(2)));
+    char* stop = nullptr;
+    step = std::strtol(number.c_str(), &stop, 10);
+    if (stop == number.c_str() || !TrimBlanks(stop).empty()) return ShowUsage(kDoUsage);
+  }
+  loop.kind = Repetitor::Range;
+  loop.variable = name;
+  loop.current = start;
+  loop.end = end;
+  loop.step = step;
+  return 0;
+}
+
+// Prepares one pass: sets the variable, or DO leave when the loop is over.
+// A negative result ends the loop at once with its negation.
+int PreparePass(DoLoop& loop) {
+  switch (loop.kind) {
+    case Repetitor::InList: {
+      if (!loop.list.IsOpen()) {
+        if (loop.searching) {  // the list ended
+          ++gBlocks.doLeave;
+          return 0;
+        }
+        loop.searching = true;
+        if (loop.list.Open(loop.set.substr(1)) != 0) {
+          ++gBlocks.doLeave;
+          return 0;
+        }
+      }
+      std::string line;
+      if (!loop.list.Next(line)) {
+        ++gBlocks.doLeave;
+        return 0;
+      }
+      SetVariable(loop.variable, line);
+      return 0;
+    }
+    case Repetitor::InFiles: {
+      std::string pattern = loop.set;
+      const std::string* found =
+          FindFile(loop.searching ? 'O' : 'N', pattern,
+                   FIND_NO_DOTS | FIND_OWN_HANDLE | FIND_RANGES | 0x10, loop.search);
+      loop.searching = true;
+      if (!found) {
+        ++gBlocks.doLeave;
+        return 0;
+      }
+      SetVariable(loop.variable, *found);
+      return 0;
+    }
+    case Repetitor::Count:
+      if (loop.count == 0)
+        ++gBlocks.doLeave;
+      else
+        --loop.count;
+      return 0;
+    case Repetitor::Range:
+      SetVariable(loop.variable, std::to_string(loop.current));
+      if ((loop.step >= 0 && loop.current > loop.end) || (loop.step < 0 && loop.current < loop.end))
+        ++gBlocks.doLeave;
+      loop.current += loop.step;
+      return 0;
+    case Repetitor::While: {
+      const int value = DoCondition(loop.condition);
+      if (value < 0) return value;
+      if (value == 0) ++gBlocks.doLeave;
+      return 0;
+    }
+    case Repetitor::Until:
+    case Repetitor::Forever:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CmdDo(int, char**) {
+  BatchFrame* frame = CurrentBatchFrame();
+  if (!frame) return 0;
+  DoLoop loop;
+  if (const int usage = ParseRepetitor(std::string(CurrentArgumentText()), loop); usage != 0)
+    return usage;
+
+  const BatchPosition bodyStart = CurrentBatchPosition();
+  const uint32_t savedState = SaveBlockState();
+  if (gBlocks.doDepth < 15) ++gBlocks.doDepth;
+  const uint32_t bodyState = SaveBlockState();
+  int result = 0;
+  try {
+    while (true) {
+      // A body may run no command at all (DO FOREVER at the end of a file):
+      // the pass itself takes Ctrl+C.
+      PumpMessages(false);
+      if (gShell.BreakState & kBreakCtrlC) {
+        result = 3;
+        break;
+      }
+      if (gBatchLineBudget == 0) break;
+      if (gBatchLineBudget > 0) --gBatchLineBudget;
+      if (gBlocks.doDepth == 0) break;  // a GOTO cleared the state
+      if (gBlocks.doLeave != 0) {
+        --gBlocks.doLeave;
+        break;
+      }
+      frame = CurrentBatchFrame();
+      if (!frame || frame->closed) break;
+      const BatchPosition now = CurrentBatchPosition();
+      if (now.offset < bodyStart.offset) break;  // a GOTO left the loop
+      SetBatchPosition(bodyStart);
+      RestoreBlockState(bodyState);
+
+      const int prepared = PreparePass(loop);
+      if (prepared < 0) {
+        result = -prepared;
+        break;
+      }
+      result = RunBatchLines();
+      frame = CurrentBatchFrame();
+      if (result == 3 || gShell.BreakState || !frame || frame->closed) {
+        if (frame) frame->closed = true;
+        if (gShell.BreakState) result = 3;
+        break;
+      }
+      if (gBlocks.doDepth == 0) break;
+      if (loop.kind == Repetitor::Until && gBlocks.doLeave == 0) {
+        const int value = DoCondition(loop.condition);
+        if (value < 0) {
+          result = -value;
+          break;
+        }
+        if (value == 1) {
+          // Skip once more through the body to its ENDDO.
+          ++gBlocks.doLeave;
+          SetBatchPosition(bodyStart);
+          RunBatchLines();
+          --gBlocks.doLeave;
+          break;
+        }
+      }
+    }
+  } catch (const BreakUnwinding&) {
+    result = 3;
+  }
+  if (gBlocks.doDepth != 0) RestoreBlockState(savedState);
+  return result;
+}
+
+// ---- FOR
+
+namespace {
+
+enum ForSwitch : uint32_t {
+  kForAttributes = 1, kForDirs = 2, kForFile = 4, kForHidden = 8, kForNumbers = 16,
+  kForRecurse = 32, kForPrefix = 64,
+};
+
+struct ForOptions {
+  char eol = '\0';
+  long skip = 0;
+  std::string delimiters = " \t,";
+  std::string tokens = "1";
+};
+
+// The variable names a FOR sets: one character gets the prefix byte.
+std::string ForVariableName(std::string_view name) {
+  if (name.size() == 1) return std::string{kForVariablePrefix, name[0]};
+  return std::string(name);
+}
+
+// Token a to b (1-based; negative from the end) of `line`.
+std::string Tokens(std::string_view line, std::string_view delimiters, long a, long b) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && delimiters.find(line[i]) != std::string_view::npos) ++i;
+    if (i >= line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && delimiters.find(line[i]) == std::string_view::npos) ++i;
+    spans.push_back({start, i});
+  }
+  const long n = static_cast<long>(spans.size());
+  if (a < 0) a = n + 1 + a;
+  if (b < 0) b = n + 1 + b;
+  if (a < 1 || a > n || b < a) return {};
+  if (b > n) b = n;
+  return std::string(line.substr(spans[a - 1].first, spans[b - 1].second - spans[a - 1].first));
+}
+
+// Sets the /F variables from one line. 0, or the usage result.
+int SetTokenVariables(std::string_view line, const ForOptions& options, const std::string& variable,
+                      int& highest) {
+  if (options.eol != '\0') line = line.substr(0, std::min(line.size(), line.find(options.eol)));
+  for (int k = 0;; ++k) {
+    bool found = false;
+    const std::string spec = GetArgument(options.tokens, k, kArgSwitchNotSeparate, &found);
+    if (!found) break;
+    long a = 0, b = 0;
+    char dash = 0;
+    const int got = std::sscanf(spec.c_str(), "%ld%c%ld", &a, &dash, &b);
+    if (got == 1) b = a;
+    else if (got != 3 || dash != '-' || a > b) return ShowUsage(kForUsage);
+    if (k > 0 && variable.size() != 1) return ShowUsage(kForUsage);
+    const std::string name = k == 0 ? ForVariableName(variable)
+                                    : ForVariableName(std::string(1, static_cast<char>(variable[0] + k)));
+    SetVariable(name, Tokens(line, options.delimiters, a, b));
+    highest = std::max(highest, k);
+  }
+  return 0;
+}
+
+// Parses the option string of /F.
+void ParseForOptions(std::string_view text, ForOptions& options) {
+  for (size_t i = 0; i < text.size();) {
+    auto keyword = [&](std::string_view word) {
+      if (text.size() - i >= word.size() && EqualsNoCase(text.substr(i, word.size()), word)) {
+        i += word.size();
+        return true;
+      }
+      return false;
+    };
+    if (keyword("eol=")) {
+      if (i < text.size()) options.eol = text[i++];
+    } else if (keyword("skip=")) {
+      options.skip = std::strtol(std::string(text.substr(i)).c_str(), nullptr, 10);
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    } else if (keyword("delims=")) {
+      // The delimiters run to the end of the option string.
+      options.delimiters = std::string(text.substr(i, 31));
+      i = text.size();
+    } else if (keyword("tokens=")) {
+      const size_t start = i;
+      while (i < text.size() && !IsBlank(text[i])) ++i;
+      options.tokens = std::string(text.substr(start, std::min<size_t>(i - start, 63)));
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+int CmdFor(int, char**) {
+  std::string tail(SkipBlanks(CurrentArgumentText()));
+  uint32_t switches = 0;
+  ForOptions options;
+  std::string collected;  // the leading switches, for /R
+  // Leading switches.
+  while (!tail.empty() && tail[0] == '/') {
+    size_t end = 0;
+    while (end < tail.size() && !IsBlank(tail[end])) ++end;
+    const std::string word = tail.substr(0, end);
+    if (word.size() < 2) return ShowUsage(kForUsage);
+    switch (word[1] | 0x20) {
+      case 'a': switches |= kForAttributes; break;
+      case 'd': switches |= kForDirs; break;
+      case 'f': switches |= kForFile; break;
+      case 'h': switches |= kForHidden; break;
+      case 'l': switches |= kForNumbers; break;
+      case 'r': switches |= kForRecurse; break;
+      case 'z': switches |= kForPrefix; break;
+      default: return ShowUsage(kForUsage);
+    }
+    if ((word[1] | 0x20) != 'a' && word.size() != 2) return ShowUsage(kForUsage);
+    if ((word[1] | 0x20) == 'a' || (word[1] | 0x20) == 'h') {
+      collected += word;
+      collected += ' ';
+    }
+    tail.erase(0, SkipBlanksAt(tail, end));
+    if ((switches & kForFile) && !tail.empty() && tail[0] == '"') {
+      const size_t close = tail.find('"', 1);
+      const std::string text = tail.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+      ParseForOptions(text, options);
+      tail.erase(0, close == std::string::npos ? tail.size() : SkipBlanksAt(tail, close + 1));
+    }
+  }
+
+  if (switches & kForRecurse) {
+    // /R [dir]: the FOR runs in the directory and each one below it.
+    std::string directory;
+    if (!tail.empty() && tail[0] != '%') {
+      size_t end = 0;
+      while (end < tail.size() && !IsBlank(tail[end])) ++end;
+      directory = tail.substr(0, end);
+      tail.erase(0, SkipBlanksAt(tail, end));
+      if (ExpandVariables(directory, kExpandFragment) != 0) return 2;
+    }
+    std::string line = "global /iq ";
+    if (!directory.empty()) line = "global /iq /d\"" + directory + "\" ";
+    line += "for " + collected + "/z " + tail;
+    return ExecuteLine(line, 0);
+  }
+
+  // %var IN (set) [DO] command
+  bool found = false;
+  std::string variable = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
+  size_t inStart = 0;
+  const std::string in = GetArgument(tail, 1, kArgSwitchNotSeparate, &found, &inStart);
+  if (!found || !EqualsNoCase(in, "IN")) return ShowUsage(kForUsage);
+  while (!variable.empty() && variable[0] == '%') variable.erase(0, 1);
+  if (variable.empty()) return ShowUsage(kForUsage);
+  const size_t open = SkipBlanksAt(tail, inStart + 2);
+  if (open >= tail.size() || tail[open] != '(') return ShowUsage(kForUsage);
+  const size_t close = tail.find(')', open);
+  if (close == std::string::npos) return ShowUsage(kForUsage);
+  std::string set = tail.substr(open + 1, close - open - 1);
+  std::string command(TrimBlanks(std::string_view(tail).substr(close + 1)));
+  if (FirstWord(command).size() == 2 && EqualsNoCase(FirstWord(command), "DO"))
+    command = std::string(TrimBlanks(std::string_view(command).substr(2)));
+  if (command.empty()) return ShowUsage(kForUsage);
+  // A batch file writes FOR variables with doubled percent signs.
+  if (variable.size() == 1) {
+    for (size_t i = 0; i + 2 < command.size(); ++i) {
+      if (command[i] == '%' && command[i + 1] == '%' &&
+          (command[i + 2] | 0x20) == (variable[0] | 0x20))
+        command.erase(i, 1);
+    }
+  }
+  if (ExpandVariables(set, kExpandFragment) != 0) return 2;
+
+  const std::string name = ForVariableName(variable);
+  int highest = 0;
+  int result = 0;
+  ++gForLoopsRunning;
+  struct Running {
+    ~Running() { --gForLoopsRunning; }
+  } running;
+  // The loop variables go when FOR ends, also after a break.
+  struct RemoveVariables {
+    const std::string& variable;
+    const int& highest;
+    ~RemoveVariables() {
+      DeleteVar(ForVariableName(variable), Environment());
+      for (int k = 1; k <= highest && variable.size() == 1; ++k)
+        DeleteVar(ForVariableName(std::string(1, static_cast<char>(variable[0] + k))), Environment());
+    }
+  } remove{variable, highest};
+
+  auto run = [&](std::string_view value) {
+    if (switches & kForFile) {
+      if (const int usage = SetTokenVariables(value, options, variable, highest); usage != 0)
+        return usage;
+    } else {
+      SetVariable(name, value);
+    }
+    result = ExecuteLine(command, kLineFromBatch);
+    return 0;
+  };
+  auto finished = [&] {
+    if (result == StopLine) return true;
+    if (gShell.BreakState & kBreakCtrlC) {
+      result = 3;
+      return true;
+    }
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame && frame->closed;
+  };
+
+  if (switches & kForNumbers) {
+    long start = 0, step = 0, end = 0;
+    std::sscanf(set.c_str(), "%ld , %ld , %ld", &start, &step, &end);
+    for (long current = start;; current += step) {
+      if (const int usage = run(std::to_string(current)); usage != 0) return usage;
+      if (finished()) break;
+      if ((step > 0 && current >= end) || (step <= 0 && current <= end)) break;
+      PumpMessages(false);
+    }
+    return result;
+  }
+
+  const std::string directoryPrefix =
+      (switches & kForPrefix) ? platform::CurrentDirectory() + "/" : std::string();
+  for (int index = 0;; ++index) {
+    bool more = false;
+    std::string element = GetArgument(set, index, kArgSwitchNotSeparate, &more);
+    if (!more) break;
+    if (element.empty()) continue;
+    PumpMessages(false);
+    if (HasWildcards(element)) {
+      std::string pattern = directoryPrefix + element;
+      FileEntry entry;
+      uint32_t flags = FIND_RANGES | FIND_QUIET | FIND_OWN_HANDLE;
+      if (switches & kForAttributes) flags |= 0x17;
+      for (char mode = 'N';; mode = 'O') {
+        const std::string* file = FindFile(mode, pattern, flags, entry);
+        if (!file) break;
+        if ((switches & kForHidden) && (*file == "." || *file == "..")) continue;
+        if (const int usage = run(*file); usage != 0) return usage;
+        if (finished()) return result;
+      }
+      continue;
+    }
+    const bool quoted = element.size() >= 2 && element.front() == '"';
+    std::string listName;
+    if (switches & kForFile) {
+      if (!quoted) listName = element;
+    } else if (element[0] == '@' && element.size() > 1 &&
+               (IsConsoleName(element.substr(1)) ||
+                (FileExists(element.substr(1)) && !FileExists(element)))) {
+      listName = element.substr(1);
+    }
+    if (!listName.empty() && ((switches & kForFile) ? FileExists(listName) || IsConsoleName(listName) : true)) {
+      ListFile list;
+      if (const int error = list.Open(listName); error != 0) return error;
+      std::string line;
+      for (long number = 0; list.Next(line); ++number) {
+        if (number < options.skip && (switches & kForFile)) continue;
+        if (const int usage = run(line); usage != 0) return usage;
+        if (finished()) return result;
+      }
+      continue;
+    }
+    if (switches & kForFile) {
+      if (!quoted) continue;  // neither a file nor a literal line
+      std::string literal = element.substr(1);
+      if (!literal.empty() && literal.back() == '"') literal.pop_back();
+      if (const int usage = run(TrimBlanks(literal)); usage != 0) return usage;
+    } else {
+      if (const int usage = run(directoryPrefix + element); usage != 0) return usage;
+    }
+    if (finished()) return result;
+  }
+  return result;
+}
+
+// ---- SWITCH
+
+namespace {
+
+// The next line of the batch file (counted), trimmed; false at its end.
+bool NextSwitchLine(std::string& line) {
+  if (!ReadNextBatchLine(line)) return false;
+  line = std::string(TrimBlanks(line));
+  return true;
+}
+
+bool StartsWithWord(std::string_view line, std::string_view word) {
+  return line.size() > word.size() && EqualsNoCase(line.substr(0, word.size()), word) &&
+         IsBlank(line[word.size()]);
+}
+
+// Does the SWITCH value match "Case a [.or. b ...]"?
+bool CaseMatches(const std::string& value, std::string alternatives) {
+  if (ExpandVariables(alternatives, kExpandFragment) != 0) return false;
+  std::string condition;
+  size_t from = 0;
+  while (true) {
+    size_t at = std::string::npos;
+    for (size_t i = from; i + 6 <= alternatives.size(); ++i)
+      if (EqualsNoCase(std::string_view(alternatives).substr(i, 6), " .or. ")) {
+        at = i;
+        break;
+      }
+    const std::string_view alternative =
+        TrimBlanks(std::string_view(alternatives).substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (!condition.empty()) condition += " .or. ";
+    condition += value.empty() ? "\"\"" : value;
+    condition += " EQ ";
+    condition += alternative.empty() ? "\"\"" : std::string(alternative);
+    if (at == std::string::npos) break;
+    from = at + 6;
+  }
+  return EvaluateCondition(condition, false) == 1;
+}
+
+}  // namespace
+
+int CmdSwitch(int, char**) {
+  BatchFrame* frame = CurrentBatchFrame();
+  if (!frame || !OpenBatchFile(*frame)) return AbandonLine;
+  const std::string value(TrimBlanks(CurrentArgumentText()));
+  int nesting = 0;
+  std::string line;
+  while (NextSwitchLine(line)) {
+    if (StartsWithWord(line, "switch")) {
+      ++nesting;
+    } else if (EqualsNoCase(line, "Default")) {
+      if (nesting == 0) return 0;
+    } else if (nesting == 0 && StartsWithWord(line, "Case")) {
+      if (CaseMatches(value, line.substr(5))) return 0;
+    } else if (EqualsNoCase(line, "EndSwitch")) {
+      if (nesting <= 0) return 0;
+      --nesting;
+    }
+  }
+  return 1;
+}
+
+// CASE and DEFAULT met while running: the block before ended; go on after
+// ENDSWITCH.
+int CmdCase(int, char**) {
+  std::string line;
+  while (NextSwitchLine(line))
+    if (EqualsNoCase(line, "EndSwitch")) return 0;
+  return 1;
+}
+
+}  // namespace crvn
