@@ -28,6 +28,11 @@ int CmdFor(int argc, char** argv);
 int CmdSwitch(int argc, char** argv);
 int CmdCase(int argc, char** argv);  // CASE, DEFAULT
 int CmdEndlocal(int argc, char** argv);
+int CmdText(int argc, char** argv);
+int CmdPause(int argc, char** argv);
+int CmdBeep(int argc, char** argv);
+int CmdDelay(int argc, char** argv);
+int CmdInkey(int argc, char** argv);  // INKEY, INPUT
 
 // shell/stores
 int CmdSet(int argc, char** argv);    // SET, ALIAS
