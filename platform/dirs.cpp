@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -55,6 +56,29 @@ bool ReadRecord(const std::string& path, std::string& letters) {
   if (length < 0) return false;
   letters.assign(buffer, static_cast<size_t>(length));
   return true;
+}
+
+// getxattrat (Linux 6.13): the record of a name in an open directory, without
+// walking the whole path again for every file of a listing.
+constexpr long kGetxattratCall = 464;
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool gNoGetxattrat = false;
+
+// -1 with errno ENOSYS when the kernel lacks the call.
+ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t size) {
+  if (gNoGetxattrat) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArgs args{reinterpret_cast<uint64_t>(buffer), static_cast<uint32_t>(size), 0};
+  const long got = syscall(kGetxattratCall, directoryFd, name, 0, kRecordName,
+                           &args, sizeof args);
+  if (got < 0 && (errno == ENOSYS || errno == EPERM)) gNoGetxattrat = true;
+  return got;
 }
 
 uint32_t LettersToBits(std::string_view letters) {
@@ -154,6 +178,17 @@ int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType know
 uint32_t RecordAttributes(const std::string& path, std::string_view name) {
   std::string letters;
   uint32_t bits = ReadRecord(path, letters) ? LettersToBits(letters) : kAttrArchive;
+  if (DotHidden(name)) bits |= kAttrHidden;
+  return bits;
+}
+
+uint32_t RecordAttributesAt(int directoryFd, const std::string& path, std::string_view name) {
+  char buffer[32];
+  const std::string entryName(name);
+  const ssize_t length = ReadRecordAt(directoryFd, entryName.c_str(), buffer, sizeof buffer);
+  if (length < 0 && errno == ENOSYS) return RecordAttributes(path, name);
+  uint32_t bits =
+      length >= 0 ? LettersToBits(std::string_view(buffer, static_cast<size_t>(length))) : kAttrArchive;
   if (DotHidden(name)) bits |= kAttrHidden;
   return bits;
 }

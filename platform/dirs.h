@@ -81,6 +81,9 @@ uint32_t StatusAttributes(const FileStatus& status);
 // Only the H, S and A bits of the attribute record (A alone without one), and
 // H for a dot name.
 uint32_t RecordAttributes(const std::string& path, std::string_view name);
+// The same for `name` in the open directory directoryFd (`path` is its full
+// name, for kernels that cannot read a record relative to a directory).
+uint32_t RecordAttributesAt(int directoryFd, const std::string& path, std::string_view name);
 // Makes the R, H, S and A attributes of the file those of `attributes`
 // (D is ignored); writes only what differs. Returns 0 or the errno (the
 // record cannot be written where user extended attributes are unsupported).

@@ -469,7 +469,9 @@ void FileEntry::LoadStatus() {
 
 uint32_t FileEntry::RecordBits() {
   if (!haveRecord_) {
-    record_ = IsDotName(name) ? 0 : platform::RecordAttributes(FullName(), name);
+    record_ = IsDotName(name)           ? 0
+              : directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, FullName(), name)
+                                  : platform::RecordAttributes(FullName(), name);
     haveRecord_ = true;
   }
   return record_;
