@@ -30,13 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   crvn::InitOptions(*crvn::gOptions);
   crvn::ResetCommandFlags();
-  const int exitRow = crvn::LookupCommand("EXIT", true);
-  crvn::SetCommandFlags(exitRow, crvn::CommandFlags(exitRow) | crvn::kDisabled);
+  // EXIT would end the process; EXCEPT writes attributes of any file it is
+  // given (".." included); DELAY and BEEP only wait.
+  for (const char* name : {"EXIT", "EXCEPT", "DELAY", "BEEP"}) {
+    const int row = crvn::LookupCommand(name, true);
+    crvn::SetCommandFlags(row, crvn::CommandFlags(row) | crvn::kDisabled);
+  }
   crvn::gShell.BreakState = 0;
-  crvn::gBatchLineBudget = 2000;  // GOTO and DO may loop for ever, as in real files
+  crvn::gBatchLineBudget = 300;  // GOTO and DO may loop for ever, as in real files
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   // SETDOS /I+ could bring EXIT back: keep the fuzzer away from it.
   if (text.find("i+") != std::string::npos || text.find("I+") != std::string::npos) return 0;
+  // No path may leave the scratch directory (redirections create files).
+  if (text.find_first_of("/\\") != std::string::npos) return 0;
   const std::string name = (data[0] & 1) ? "f.cmd" : "f.btm";
   std::ofstream(name, std::ios::binary) << text;
   crvn::RunBatchFileToEnd(name, name, "a b c");

@@ -28,12 +28,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crvn::InitOptions(*crvn::gOptions);
   crvn::ResetCommandFlags();
-  const int exitRow = crvn::LookupCommand("EXIT", true);
-  crvn::SetCommandFlags(exitRow, crvn::CommandFlags(exitRow) | crvn::kDisabled);
+  // EXIT would end the process; EXCEPT writes attributes of any file it is
+  // given (".." included); DELAY and BEEP only wait.
+  for (const char* name : {"EXIT", "EXCEPT", "DELAY", "BEEP"}) {
+    const int row = crvn::LookupCommand(name, true);
+    crvn::SetCommandFlags(row, crvn::CommandFlags(row) | crvn::kDisabled);
+  }
   crvn::gShell.BreakState = 0;
   std::string line(reinterpret_cast<const char*>(data), size);
   // SETDOS /I+ could bring EXIT back: keep the fuzzer away from it.
   if (line.find("i+") != std::string::npos || line.find("I+") != std::string::npos) return 0;
+  // No path may leave the scratch directory (redirections create files).
+  if (line.find_first_of("/\\") != std::string::npos) return 0;
   crvn::ExecuteLine(line, size % 2 ? crvn::kLineEchoState : 0);
   return 0;
 }
