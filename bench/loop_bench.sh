@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Loop benchmark: the three loops batch files spend their time in, each
+# against bash doing the same work, one hyperfine run each:
+#   a DO loop of 100,000 passes that raises a counter with SET /A and tests
+#   it with IF; a FOR /L loop over 100,000 values adding them up; FOR over
+#   the 20,000 files of a directory counting them.
+#
+# Usage: bench/loop_bench.sh [path-to-crvnos2]   (default: build/crvnos2 of this tree)
+set -euo pipefail
+
+crvn=${1:-$(dirname "$0")/../build/crvnos2}
+[[ -x $crvn ]] || { echo "loop_bench: build the shell first" >&2; exit 2; }
+crvn=$(cd "$(dirname "$crvn")" && pwd)/$(basename "$crvn")
+command -v hyperfine >/dev/null || { echo "loop_bench: hyperfine is not installed" >&2; exit 2; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_RUNTIME_DIR=$tmp XDG_CONFIG_HOME=$tmp XDG_STATE_HOME=$tmp
+cd "$tmp"
+mkdir many
+(cd many && python3 -c 'for i in range(20000): open(f"f{i}.txt", "w").close()')
+
+cat >doloop.btm <<'BTM'
+@echo off
+set n=0
+do i = 1 to 100000
+  set /a n=%n+1
+  if %n == 50000 echo half
+enddo
+echo %n
+BTM
+cat >doloop.sh <<'SH'
+n=0
+for ((i=1;i<=100000;i++)); do
+  n=$((n+1))
+  if [ "$n" = 50000 ]; then echo half; fi
+done
+echo $n
+SH
+cat >forloop.btm <<'BTM'
+@echo off
+set n=0
+for /l %i in (1,1,100000) do set /a n=%n+%i
+echo %n
+BTM
+cat >forloop.sh <<'SH'
+n=0
+for ((i=1;i<=100000;i++)); do n=$((n+i)); done
+echo $n
+SH
+cat >forfiles.btm <<'BTM'
+@echo off
+set c=0
+for %f in (many/*.txt) do set /a c=%c+1
+echo %c
+BTM
+cat >forfiles.sh <<'SH'
+c=0
+for f in many/*; do c=$((c+1)); done
+echo $c
+SH
+
+seconds() {  # name command
+  hyperfine -N --runs 1 --export-json "$tmp/$1.json" --output=null "$2" >/dev/null
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' \
+    "$tmp/$1.json"
+}
+printf '%-36s %10s %10s %8s\n' loop "crvnos2 s" "bash s" ratio
+for name in doloop forloop forfiles; do
+  [[ $("$crvn" /c $name.btm | tail -1) == $(bash $name.sh | tail -1) ]] ||
+    { echo "loop_bench: $name gives another result than bash" >&2; exit 1; }
+  c=$(seconds "c$name" "$crvn /c $name.btm")
+  b=$(seconds "b$name" "bash $name.sh")
+  python3 -c 'import sys; n,c,b=sys.argv[1],float(sys.argv[2]),float(sys.argv[3]); print(f"{n:36s} {c:10.3f} {b:10.3f} {c/b:8.2f}")' \
+    "$name" "$c" "$b"
+done
