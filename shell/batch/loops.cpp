@@ -27,6 +27,7 @@
 #include "shell/core/shell.h"
 #include "shell/core/state.h"
 #include "shell/files/findfile.h"
+#include "shell/files/ranges.h"
 #include "shell/stores/stores.h"
 #include "shell/stores/varlist.h"
 #include "shell/vars/expand.h"
@@ -451,6 +452,11 @@ int CmdFor(int, char**) {
   uint32_t switches = 0;
   ForOptions options;
   std::string collected;  // the leading switches, for /R
+  // Range switches (/[d...], /[s...], /[t...], /[!...]) among the leading ones.
+  FileRanges ranges;
+  if (ParseRanges(tail, ranges, true) != 0) return 2;
+  tail = std::string(SkipBlanks(tail));
+  uint8_t required = 0, excluded = 0;
   // Leading switches.
   while (!tail.empty() && tail[0] == '/') {
     size_t end = 0;
@@ -467,7 +473,15 @@ int CmdFor(int, char**) {
       case 'z': switches |= kForPrefix; break;
       default: return ShowUsage(kForUsage);
     }
-    if ((word[1] | 0x20) != 'a' && word.size() != 2) return ShowUsage(kForUsage);
+    if ((word[1] | 0x20) == 'a') {
+      // /A[:][-]rhsda: the attributes the files must have and must not have.
+      const std::string_view spec = std::string_view(word).substr(2);
+      if (ParseAttributeSwitch(spec) != spec.size()) return ShowUsage(kForUsage);
+      required = gRequiredAttributes;
+      excluded = gExcludedAttributes;
+    } else if (word.size() != 2) {
+      return ShowUsage(kForUsage);
+    }
     if ((word[1] | 0x20) == 'a' || (word[1] | 0x20) == 'h') {
       collected += word;
       collected += ' ';
@@ -585,8 +599,14 @@ int CmdFor(int, char**) {
     if (HasWildcards(element)) {
       std::string pattern = directoryPrefix + element;
       FileEntry entry;
+      entry.ranges = ranges;
       uint32_t flags = FIND_RANGES | FIND_QUIET | FIND_OWN_HANDLE;
-      if (switches & kForAttributes) flags |= 0x17;
+      if (switches & kForAttributes) {
+        // The command may have changed the shell-wide attribute bytes.
+        gRequiredAttributes = required;
+        gExcludedAttributes = excluded;
+        flags |= FIND_ATTR_FILTER | 0x17;
+      }
       for (char mode = 'N';; mode = 'O') {
         const std::string* file = FindFile(mode, pattern, flags, entry);
         if (!file) break;
