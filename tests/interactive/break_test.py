@@ -156,9 +156,41 @@ def test_cancel_batch_job(shell, home):
     os.close(fd)
 
 
+def test_break_ends_loops(shell, home):
+    """Ctrl+C ends a FOR at the prompt (its variable goes) and a DO loop in a
+    batch file (the cancel question, then the prompt)."""
+    with open(os.path.join(home, "forever.btm"), "w") as f:
+        f.write("@echo off\ndo forever\n  set /a n=%n+1\nenddo\necho never\n")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(home)
+        os.execve(shell, [shell], clean_env(home))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"for /l %i in (1,1,2000000000) do set last=%i\n")
+    time.sleep(0.5)
+    os.write(fd, b"\x03")
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"set\n")
+    read_until(fd, b"$ ", out)
+    assert b"LAST=" in out[0] and b"\x01" not in out[0], out[0]
+    os.write(fd, b"forever.btm\n")
+    time.sleep(0.5)
+    os.write(fd, b"\x03")
+    read_until(fd, b"(Y/N/A) : ", out)
+    out[0] = b""
+    os.write(fd, b"y")
+    read_until(fd, b"$ ", out)
+    assert b"never" not in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def main():
     return harness.run_tests((test_terminal, test_paged_listing, test_screen_commands_at_terminal,
-                              test_pipe, test_cancel_batch_job))
+                              test_pipe, test_cancel_batch_job, test_break_ends_loops))
 
 
 if __name__ == "__main__":
