@@ -168,11 +168,12 @@ void CloseBatchFile(BatchFrame& frame) {
   frame.handle = -1;
 }
 
-void CloseBatchFileForCommand() {
+void CloseBatchFileForCommand(bool mayReplace) {
   // Linux lets other programs change an open file, so the file stays open;
   // before its next line is read it is looked at again and reopened when it
   // was replaced or changed.
-  if (BatchFrame* frame = CurrentBatchFrame(); frame && frame->handle >= 0) frame->recheck = true;
+  if (BatchFrame* frame = CurrentBatchFrame(); frame && frame->handle >= 0)
+    frame->recheck = std::max<uint8_t>(frame->recheck, mayReplace ? 2 : 1);
 }
 
 // Opens the frame's file when it is read from disk and not open. False after
@@ -180,10 +181,12 @@ void CloseBatchFileForCommand() {
 bool OpenBatchFile(BatchFrame& frame) {
   if (frame.inMemory) return true;
   if (frame.handle >= 0 && frame.recheck) {
-    frame.recheck = false;
+    // By name when another file may have taken it, else the open file.
     platform::FileVersion version;
-    if (!platform::VersionOfPath(frame.name, version) || !(version == frame.bufferVersion))
-      CloseBatchFile(frame);
+    const bool looked = frame.recheck == 2 ? platform::VersionOfPath(frame.name, version)
+                                           : platform::VersionOf(frame.handle, version);
+    frame.recheck = 0;
+    if (!looked || !(version == frame.bufferVersion)) CloseBatchFile(frame);
   }
   if (frame.handle >= 0) return true;
   frame.handle = platform::OpenForReading(frame.name);

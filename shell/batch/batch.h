@@ -33,7 +33,8 @@ struct BatchFrame {
   bool compressed = false;  // the image was expanded from a compressed file
   std::string image;
   int handle = -1;          // the open file when read from disk
-  bool recheck = false;     // a command ran that may have changed the file
+  // A command ran that may have changed the file (1) or replaced it (2).
+  uint8_t recheck = 0;
   std::string buffer;       // read-ahead of the file, starting at bufferStart
   int64_t bufferStart = 0;
   bool bufferAtEnd = false;  // the buffer reaches the end of the file
@@ -66,9 +67,11 @@ BatchFrame* CurrentBatchFrame();
 // The frame at `level` (0 .. gBatchLevel), or nullptr.
 BatchFrame* BatchFrameAt(int level);
 void CloseAllBatchFrames();
-// Flag C of a command and a pipe's start: the running batch file's handle is
-// closed (it is reopened at the same place for its next line).
-void CloseBatchFileForCommand();
+// Flag C of a command, a redirection and a pipe's start: the running batch
+// file may change meanwhile, so before its next line it is looked at again:
+// its content (`mayReplace` false: a redirection may write into it), or also
+// whether another file took its name (programs and file commands).
+void CloseBatchFileForCommand(bool mayReplace = true);
 // "%s [%d]  " with the running batch file's name and line, or "".
 std::string BatchPositionPrefix();
 

@@ -112,6 +112,7 @@ int RunExternal(std::string& command) {
   // A program found on PATH (or by its path).
   if (const std::string program = FindProgram(name); !program.empty()) {
     const std::string_view tail = SkipBlanks(std::string_view(command).substr(word.size()));
+    CloseBatchFileForCommand();  // the program may change or replace the batch file
     return gShell.ErrorLevel = RunProgram(program, name, tail);
   }
   ReportError(kMsgUnknownCommand, word);

@@ -159,6 +159,14 @@ void ParseOperator(const std::string& command, size_t at, Operator& op) {
   StripQuotes(op.target);
 }
 
+// A name of the current directory that needs no rewriting to be a Linux
+// name: no separator of either kind, no dots alone or in a run, not too long.
+bool IsPlainLocalName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+  if (name.find("...") != std::string_view::npos) return false;
+  return name.find_first_of("/\\\"") == std::string_view::npos;
+}
+
 // Opens the target of an output redirection; -1 after an error was reported.
 int OpenOutput(Operator& op) {
   if (IsClipboard(op.target)) return OpenClipboardOutput(op.append);
@@ -169,18 +177,31 @@ int OpenOutput(Operator& op) {
     if (fd < 0) ReportOpenFailure(errno, *device);
     return fd;
   }
-  const std::optional<std::string> full = FullPath(op.target, false);
-  if (!full) return -1;
   const bool noClobber = gOptions->NoClobber != 0 && !op.noClobberOverride;
   platform::TargetMode mode;
   if (op.append)
     mode = noClobber ? platform::TargetMode::AppendExisting : platform::TargetMode::Append;
   else
     mode = noClobber ? platform::TargetMode::TruncateNew : platform::TargetMode::Truncate;
-  const int fd = platform::OpenTarget(*full, mode);
-  if (fd < 0) {
-    ReportOpenFailure(errno, *full);
-    return -1;
+  // A plain name in the current directory opens as it stands; its full name
+  // is formed only for a report.
+  int fd = -1;
+  if (IsPlainLocalName(op.target)) {
+    fd = platform::OpenTarget(op.target, mode);
+    if (fd < 0) {
+      const int error = errno;
+      if (const std::optional<std::string> full = FullPath(op.target, false))
+        ReportOpenFailure(error, *full);
+      return -1;
+    }
+  } else {
+    const std::optional<std::string> full = FullPath(op.target, false);
+    if (!full) return -1;
+    fd = platform::OpenTarget(*full, mode);
+    if (fd < 0) {
+      ReportOpenFailure(errno, *full);
+      return -1;
+    }
   }
   if (op.append) platform::SeekForAppend(fd);
   return fd;
@@ -239,7 +260,7 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
     const long found = FindCommandEnd(command, from, "<>", quotes);
     if (found < 0) return 2;
     if (static_cast<size_t>(found) >= command.size()) return 0;
-    CloseBatchFileForCommand();
+    CloseBatchFileForCommand(false);
 
     Operator op;
     ParseOperator(command, static_cast<size_t>(found), op);
@@ -400,6 +421,7 @@ int StartPipe(RedirectionContext& context, std::string_view rightSide) {
   }
   rightSide = SkipBlanks(rightSide);
   if (!gProgramsAllowed) return ReportError(platform::kErrorAccessDenied, rightSide);
+  CloseBatchFileForCommand();
 
   int readEnd = -1, writeEnd = -1;
   if (!platform::MakePipe(readEnd, writeEnd))
