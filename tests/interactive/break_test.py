@@ -167,14 +167,17 @@ def test_break_ends_loops(shell, home):
         os.execve(shell, [shell], clean_env(home))
     out = [b""]
     read_until(fd, b"$ ", out)
+    out[0] = b""
     os.write(fd, b"for /l %i in (1,1,2000000000) do set last=%i\n")
     time.sleep(0.5)
     os.write(fd, b"\x03")
+    read_until(fd, b"^C", out)
     read_until(fd, b"$ ", out)
     out[0] = b""
     os.write(fd, b"set\n")
     read_until(fd, b"$ ", out)
     assert b"LAST=" in out[0] and b"\x01" not in out[0], out[0]
+    out[0] = b""
     os.write(fd, b"forever.btm\n")
     time.sleep(0.5)
     os.write(fd, b"\x03")
