@@ -196,6 +196,7 @@ int SetVar(std::string_view text, VarList& list) {
       std::memmove(list.data + offset, list.data + offset + entryLength,
                    used - offset - entryLength);
       std::memset(list.data + used - entryLength, 0, entryLength);
+      list.usedHint = used - entryLength;
       return 0;
     }
     // The stored name (its case and its abbreviation mark) stays.
@@ -210,6 +211,7 @@ int SetVar(std::string_view text, VarList& list) {
       const size_t freed = oldValueLength - value.size();
       std::memset(list.data + used - freed, 0, freed);
     }
+    list.usedHint = used + value.size() - oldValueLength;
     return 0;
   }
   if (value.empty()) return 0;
@@ -222,6 +224,7 @@ int SetVar(std::string_view text, VarList& list) {
   }
   end[definition.size()] = '\0';
   end[definition.size() + 1] = '\0';
+  list.usedHint = used + definition.size() + 1;
   return 0;
 }
 
