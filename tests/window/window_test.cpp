@@ -1,10 +1,12 @@
 // The window front end, off screen: keys typed into the text area reach the
 // input line and the screen buffer, resizing changes the visible cells,
-// Ctrl+C turns into a break at the next pump, and the wheel scrolls.
+// Ctrl+C turns into a break at the next pump, the wheel scrolls, and the
+// clipboard device uses the window's clipboard.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
@@ -12,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
+#include "platform/io.h"
 #include "platform/qt/window_console.h"
 #include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/core/brk.h"
+#include "shell/core/clipboard.h"
 #include "shell/editor/keys.h"
 
 namespace crvn {
@@ -149,6 +154,26 @@ TEST_F(WindowTest, WheelScrollsTheView) {
   EXPECT_LT(up, bottom);
   wheel(-120);
   EXPECT_EQ(TheScreen().TopRow(), bottom);
+}
+
+// The clipboard device in the window goes through the window's clipboard:
+// output redirected to CLIP: lands there when the command ends, and input
+// from CLIP: reads it back.
+TEST_F(WindowTest, ClipboardDeviceUsesTheWindowsClipboard) {
+  const int out = OpenClipboardOutput(false);
+  ASSERT_GE(out, 0);
+  ASSERT_TRUE(platform::WriteAll(out, "first line\nsecond\n"));
+  EXPECT_EQ(ClipboardFromHandle(out), 0);
+  platform::CloseHandle(out);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first line\nsecond\n");
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("from the desktop"));
+  const int in = OpenClipboardInput();
+  ASSERT_GE(in, 0);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(in, text));
+  platform::CloseHandle(in);
+  EXPECT_EQ(text, "from the desktop");
 }
 
 }  // namespace
