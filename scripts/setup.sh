@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   hyperfine dash
   qt6-base-dev libgl-dev xvfb xauth
+  imagemagick
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Opens the shell's real window under a virtual X server, keeps it for two
-# seconds, takes a screenshot when ImageMagick's import is there, and passes
-# when the shell was still running. Exit 77: skipped (no xvfb-run).
+# seconds, takes a screenshot (smoke.png in the output folder, kept as the
+# run's artifact; ImageMagick's import), and passes when the shell was still
+# running and the screenshot was taken. Exit 77: skipped (no xvfb-run).
 # Usage: smoke.sh path/to/crvnos2 output-folder
 shell=$1
 out=$2
@@ -17,11 +18,15 @@ xvfb-run -a sh -c '
   "$shell" //Window=Yes </dev/null >"$out/smoke.stdout" 2>"$out/smoke.stderr" &
   pid=$!
   sleep 2
-  if command -v import >/dev/null 2>&1; then
-    import -window root "$out/smoke.png" 2>/dev/null || true
-  fi
+  rm -f "$out/smoke.png"
+  import -window root "$out/smoke.png" 2>"$out/import.stderr" || true
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"; wait "$pid" 2>/dev/null
+    if [ ! -s "$out/smoke.png" ]; then
+      echo "no screenshot:" >&2
+      cat "$out/import.stderr" >&2
+      exit 1
+    fi
     exit 0
   fi
   echo "the shell ended early:" >&2

@@ -21,7 +21,10 @@
 #include "shell/console/screen_buffer.h"
 #include "shell/core/brk.h"
 #include "shell/core/clipboard.h"
+#include "shell/core/execute.h"
+#include "shell/core/state.h"
 #include "shell/editor/keys.h"
+#include "shell/stores/stores.h"
 
 namespace crvn {
 namespace {
@@ -30,6 +33,7 @@ namespace {
 window::WindowConsole& Console() {
   static window::WindowConsole* console = [] {
     InitOptions(*gOptions);
+    LoadEnvironment();
     static int argc = 1;
     static char name[] = "window_test";
     static char* argv[] = {name, nullptr};
@@ -59,6 +63,7 @@ class WindowTest : public ::testing::Test {
     ScreenClear(false);
     ClearKeyBuffer();
     Settle();
+    gShell.BreakState = 0;  // an earlier test's break is over
   }
 };
 
@@ -154,6 +159,26 @@ TEST_F(WindowTest, WheelScrollsTheView) {
   EXPECT_LT(up, bottom);
   wheel(-120);
   EXPECT_EQ(TheScreen().TopRow(), bottom);
+}
+
+// A command whose output streams into the window still takes Ctrl+C: the
+// repaint timer and the keys are served while it writes, and the break ends
+// the line long before the loop could finish.
+TEST_F(WindowTest, CtrlCEndsLongOutput) {
+  QWidget* text = Console().TextArea();
+  QTimer::singleShot(200, text, [text] { QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier); });
+  const int result = ExecuteLine("for /l %i in (1,1,100000000) do echo line %i", 0);
+  EXPECT_EQ(result, 3);
+  // Some output arrived before the break, and the loop did not run out.
+  bool sawOutput = false, sawEnd = false;
+  for (int row = 0; row < TheScreen().CursorRow() + 1; ++row) {
+    const std::string line = RowText(row);
+    sawOutput = sawOutput || line.starts_with("line ");
+    sawEnd = sawEnd || line == "line 100000000";
+  }
+  EXPECT_TRUE(sawOutput);
+  EXPECT_FALSE(sawEnd);
+  gShell.BreakState = 0;
 }
 
 // The clipboard device in the window goes through the window's clipboard:
