@@ -11,6 +11,7 @@
 #include "shell/batch/blocks.h"
 #include "shell/batch/frames.h"
 #include "shell/config/options.h"
+#include "shell/core/ascii.h"
 #include "shell/core/commands.h"
 #include "shell/core/execute.h"
 #include "shell/core/messages.h"
@@ -29,11 +30,6 @@ namespace crvn {
 int FindLabel(std::string_view text, bool report);
 
 namespace {
-
-size_t SkipBlanksAt(const std::string& text, size_t i) {
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  return i;
-}
 
 constexpr uint32_t kNoEscapeRemoval = 128;  // ExpansionOff: escapes stay in conditions
 
@@ -90,8 +86,6 @@ class ConditionArguments {
 
 char CommandSeparator() { return static_cast<char>(gOptions->CommandSep); }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // Numeric text: a digit, sign or decimal separator first, then only digits
 // and separators (one decimal separator at most).
 bool IsNumeric(std::string_view text) {
@@ -138,7 +132,7 @@ int Compare(std::string_view a, std::string_view b, bool errorLevel) {
     if (i >= a.size() || i >= b.size()) {
       return a.size() == b.size() ? 0 : (i >= a.size() ? -1 : 1);
     }
-    const int d = static_cast<unsigned char>(Upper(a[i])) - static_cast<unsigned char>(Upper(b[i]));
+    const int d = static_cast<unsigned char>(AsciiUpper(a[i])) - static_cast<unsigned char>(AsciiUpper(b[i]));
     if (d != 0) return d;
   }
 }
@@ -156,7 +150,7 @@ std::optional<bool> ApplyOperator(std::string_view op, int g) {
 
 bool ContainsConnective(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = Upper(c);
+  for (char& c : upper) c = AsciiUpper(c);
   return upper.find(" .OR. ") != std::string::npos || upper.find(" .AND. ") != std::string::npos ||
          upper.find(" .XOR. ") != std::string::npos;
 }

@@ -36,11 +36,6 @@ namespace crvn {
 
 namespace {
 
-size_t SkipBlanksAt(const std::string& text, size_t i) {
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  return i;
-}
-
 constexpr const char* kDoUsage = "[repetitor] [WHILE][UNTIL] ...] ... ENDDO";
 constexpr const char* kForUsage = "[/A[:-rhsda] /DFHLR] %var IN (set) DO ... [args]";
 constexpr size_t kListLineLimit = 1024;

@@ -49,11 +49,6 @@ bool IsLeadingNoise(char c) {
   return c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
 }
 
-size_t SkipBlanksAt(const std::string& text, size_t i) {
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  return i;
-}
-
 // The end of the first word at `start`: a blank, a tab, the command
 // separator or a redirection or pipe character outside double quotes.
 size_t WordEnd(const std::string& text, size_t start) {

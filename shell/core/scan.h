@@ -26,5 +26,10 @@ char EscapedCharacter(char c);
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string_view SkipBlanks(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
+// The first index from `i` on that is not a blank or tab (text.size() at the end).
+inline size_t SkipBlanksAt(const std::string& text, size_t i) {
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i;
+}
 
 }  // namespace crvn

@@ -9,29 +9,13 @@ Usage: batch_io_test.py PATH-TO-CRVNOS2
 
 import os
 import pty
-import select
 import sys
 import time
 
 import harness
+from harness import read_until, TIMEOUT
 
-TIMEOUT = 30
 
-
-def read_until(fd, wanted, collected):
-    deadline = time.monotonic() + TIMEOUT
-    while wanted not in collected[0]:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"timed out waiting for {wanted!r}; got {collected[0]!r}")
-        if select.select([fd], [], [], left)[0]:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                raise AssertionError(f"end of output waiting for {wanted!r}; got {collected[0]!r}")
-            collected[0] += chunk
 
 
 def start(shell, home):

@@ -8,36 +8,19 @@ Usage: break_test.py PATH-TO-CRVNOS2
 
 import os
 import pty
-import select
 import signal
 import subprocess
 import sys
 import time
 
 import harness
-
-TIMEOUT = 30
+from harness import read_until, TIMEOUT
 
 
 def clean_env(home):
     return harness.clean_env(home, PROMPT="$$ ")
 
 
-def read_until(fd, wanted, collected):
-    deadline = time.monotonic() + TIMEOUT
-    while wanted not in collected[0]:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError(f"timed out waiting for {wanted!r}; got {collected[0]!r}")
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                raise AssertionError(f"end of output waiting for {wanted!r}; got {collected[0]!r}")
-            collected[0] += chunk
 
 
 def test_terminal(shell, home):

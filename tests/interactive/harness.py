@@ -2,9 +2,13 @@
 loop that runs test functions, each in a fresh home directory."""
 
 import os
+import select
 import subprocess
 import sys
 import tempfile
+import time
+
+TIMEOUT = 30
 
 
 def clean_env(home, **extra):
@@ -22,6 +26,23 @@ def clean_env(home, **extra):
     }
     env.update(extra)
     return env
+
+
+def read_until(fd, wanted, collected):
+    """Reads fd into collected[0] until `wanted` appears in it."""
+    deadline = time.monotonic() + TIMEOUT
+    while wanted not in collected[0]:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"timed out waiting for {wanted!r}; got {collected[0]!r}")
+        if select.select([fd], [], [], left)[0]:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError(f"end of output waiting for {wanted!r}; got {collected[0]!r}")
+            collected[0] += chunk
 
 
 def run_tests(tests):
@@ -59,7 +80,6 @@ def processes_named(text):
 
 def wait_started(text, timeout=30):
     """Waits until a process with that command line runs."""
-    import time
     deadline = time.monotonic() + timeout
     while not processes_named(text):
         assert time.monotonic() < deadline, f"{text} never started"

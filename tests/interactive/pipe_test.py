@@ -13,8 +13,7 @@ import sys
 import time
 
 import harness
-from harness import processes_named
-from break_test import read_until, TIMEOUT
+from harness import processes_named, read_until, TIMEOUT
 
 
 def wait_gone(text):
