@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Loop benchmark: the three loops batch files spend their time in, each
-# against bash doing the same work, one hyperfine run each:
+# against bash doing the same work, in one run of this script:
 #   a DO loop of 100,000 passes that raises a counter with SET /A and tests
 #   it with IF; a FOR /L loop over 100,000 values adding them up; FOR over
-#   the 20,000 files of a directory counting them.
+#   the 20,000 files of a directory counting them. Each figure is the median
+#   of five runs after one warm-up (the machines we run on are noisy).
 #
 # Usage: bench/loop_bench.sh [path-to-crvnos2]   (default: build/crvnos2 of this tree)
 set -euo pipefail
@@ -61,7 +62,7 @@ echo $c
 SH
 
 seconds() {  # name command
-  hyperfine -N --runs 1 --export-json "$tmp/$1.json" --output=null "$2" >/dev/null
+  hyperfine -N --warmup 1 --runs 5 --export-json "$tmp/$1.json" --output=null "$2" >/dev/null
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' \
     "$tmp/$1.json"
 }

@@ -8,11 +8,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -66,7 +73,7 @@ struct XattrArgs {
   uint32_t size;
   uint32_t flags;
 };
-bool gNoGetxattrat = false;
+std::atomic<bool> gNoGetxattrat{false};  // the records thread sets it too
 
 // -1 with errno ENOSYS when the kernel lacks the call.
 ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t size) {
@@ -182,15 +189,97 @@ uint32_t RecordAttributes(const std::string& path, std::string_view name) {
   return bits;
 }
 
-uint32_t RecordAttributesAt(int directoryFd, const std::string& path, std::string_view name) {
+uint32_t RecordAttributesAt(int directoryFd, const char* name) {
   char buffer[32];
-  const std::string entryName(name);
-  const ssize_t length = ReadRecordAt(directoryFd, entryName.c_str(), buffer, sizeof buffer);
-  if (length < 0 && errno == ENOSYS) return RecordAttributes(path, name);
+  const ssize_t length = ReadRecordAt(directoryFd, name, buffer, sizeof buffer);
+  if (length < 0 && errno == ENOSYS) return kRecordNeedsPath;
   uint32_t bits =
       length >= 0 ? LettersToBits(std::string_view(buffer, static_cast<size_t>(length))) : kAttrArchive;
   if (DotHidden(name)) bits |= kAttrHidden;
   return bits;
+}
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A record's slot: 0 while nobody reads it, kClaimed while somebody does,
+// then kDone with the bits in the upper half.
+struct RecordsAhead::Run {
+  static constexpr uint64_t kClaimed = 1;
+  static constexpr uint64_t kDone = 2;
+
+  int fd = -1;
+  std::string names;
+  std::vector<uint32_t> starts;
+  std::unique_ptr<std::atomic<uint64_t>[]> slots;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  // Reads record `index` unless somebody else has claimed it; true when it did.
+  bool ReadIfFree(size_t index) {
+    uint64_t expected = 0;
+    if (!slots[index].compare_exchange_strong(expected, kClaimed, std::memory_order_acquire))
+      return false;
+    const uint32_t bits = RecordAttributesAt(fd, names.data() + starts[index]);
+    slots[index].store(kDone | (uint64_t{bits} << 32), std::memory_order_release);
+    return true;
+  }
+
+  void Work() {
+    for (size_t i = 0; i < starts.size() && !stop.load(std::memory_order_relaxed); ++i)
+      ReadIfFree(i);
+  }
+};
+
+bool RecordsAhead::Start(int directoryFd, std::string names, size_t count) {
+  Stop();
+  static const unsigned processors = std::thread::hardware_concurrency();
+  if (processors < 2 || count == 0) return false;
+  auto run = std::make_unique<Run>();
+  run->fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (run->fd < 0) return false;
+  run->names = std::move(names);
+  run->starts.reserve(count);
+  for (size_t start = 0; run->starts.size() < count && start < run->names.size();
+       start = run->names.find('\0', start) + 1)
+    run->starts.push_back(static_cast<uint32_t>(start));
+  run->slots = std::make_unique<std::atomic<uint64_t>[]>(run->starts.size());
+  try {
+    run->thread = std::thread([r = run.get()] { r->Work(); });
+  } catch (const std::system_error&) {
+    close(run->fd);
+    return false;
+  }
+  run_ = run.release();
+  return true;
+}
+
+uint32_t RecordsAhead::Get(size_t index) {
+  Run& run = *run_;
+  if (run.ReadIfFree(index)) return static_cast<uint32_t>(run.slots[index].load() >> 32);
+  // The thread is reading it: a system call's time, worth spinning for.
+  for (unsigned spins = 0;; ++spins) {
+    const uint64_t slot = run.slots[index].load(std::memory_order_acquire);
+    if (slot & Run::kDone) return static_cast<uint32_t>(slot >> 32);
+    if (spins < 4096)
+      CpuRelax();
+    else
+      sched_yield();
+  }
+}
+
+void RecordsAhead::Stop() {
+  if (!run_) return;
+  run_->stop.store(true, std::memory_order_relaxed);
+  run_->thread.join();
+  close(run_->fd);
+  delete run_;
+  run_ = nullptr;
 }
 
 uint32_t StatusAttributes(const FileStatus& status) {

@@ -81,9 +81,40 @@ uint32_t StatusAttributes(const FileStatus& status);
 // Only the H, S and A bits of the attribute record (A alone without one), and
 // H for a dot name.
 uint32_t RecordAttributes(const std::string& path, std::string_view name);
-// The same for `name` in the open directory directoryFd (`path` is its full
-// name, for kernels that cannot read a record relative to a directory).
-uint32_t RecordAttributesAt(int directoryFd, const std::string& path, std::string_view name);
+// The same for `name` in the open directory directoryFd, or kRecordNeedsPath
+// on kernels that cannot read a record relative to a directory (the caller
+// reads it with RecordAttributes then).
+constexpr uint32_t kRecordNeedsPath = 0x80000000;
+uint32_t RecordAttributesAt(int directoryFd, const char* name);
+
+// The attribute records of a run of names of one directory, read on a second
+// thread while the caller works through the run. A record costs the kernel
+// a path lookup per file, about as much as a whole pass of a simple batch
+// loop, so a loop over a large directory would otherwise take twice as long.
+// The caller asks for the names in any order: one the thread has not
+// reached yet is read by the caller itself, one it is reading is waited for.
+class RecordsAhead {
+ public:
+  RecordsAhead() = default;
+  ~RecordsAhead() { Stop(); }
+  RecordsAhead(const RecordsAhead&) = delete;
+  RecordsAhead& operator=(const RecordsAhead&) = delete;
+
+  // Starts reading the records of `count` names, each ended by a NUL in
+  // `names`, in the directory open as directoryFd (the thread reads through
+  // its own copy of the descriptor). False when no thread was started (one
+  // processor only, or no resources): the caller reads records itself then.
+  bool Start(int directoryFd, std::string names, size_t count);
+  bool Running() const { return run_ != nullptr; }
+  // What RecordAttributesAt gives for name `index` of the run.
+  uint32_t Get(size_t index);
+  // Ends the thread (it finishes the record it is reading) and waits for it.
+  void Stop();
+
+ private:
+  struct Run;
+  Run* run_ = nullptr;
+};
 // Makes the R, H, S and A attributes of the file those of `attributes`
 // (D is ignored); writes only what differs. Returns 0 or the errno (the
 // record cannot be written where user extended attributes are unsupported).

@@ -121,6 +121,9 @@ class FileSearch {
   bool WithinMask(FileEntry& entry) const;
   bool PassesCheapFilters(FileEntry& entry) const;
   bool Accepted(FileEntry& entry, const FileRanges& ranges);
+  bool NextMatching(platform::DirectoryListing& listing, FileEntry& entry);
+  bool FillBatch(platform::DirectoryListing& listing);
+  bool NeedsEveryRecord() const;
   bool InRanges(FileEntry& entry, const FileRanges& ranges) const;
   void SplitExclusions(const std::string& text);
 
@@ -143,6 +146,25 @@ class FileSearch {
   bool platformFound_ = false;  // the platform search has returned something
   platform::DirectoryListing own_;
   bool ownsListing_ = false;
+  // Where the mask needs every name's record, the names that fit the
+  // listing's pattern are read a batch at a time and their records read
+  // ahead on a second thread while the caller works through the batch.
+  struct Batch {
+    std::string names;  // each ended by a NUL
+    std::vector<uint32_t> starts;
+    std::vector<EntryType> types;
+    size_t next = 0;
+    size_t size = 0;  // the next batch's size
+    platform::RecordsAhead records;
+    void Clear() {
+      records.Stop();
+      names.clear();
+      starts.clear();
+      types.clear();
+      next = 0;
+    }
+  };
+  Batch batch_;
   uint64_t ticket_ = 0;
   unsigned listed_ = 0;
 };
@@ -197,6 +219,7 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
   platformPattern_ = hasSets_ ? LiteralBrackets(namePart_) : namePart_;
   nameTest_ = hasSets_;
   listed_ = 0;
+  batch_.size = 0;
   return true;
 }
 
@@ -221,6 +244,7 @@ int FileSearch::OpenListing(FileEntry& entry) {
 }
 
 void FileSearch::Release(FileEntry& entry) {
+  batch_.Clear();
   own_.Close();
   ownsListing_ = false;
   if (ticket_ != 0 && ticket_ == gShared.ticket) gShared.listing.Close();
@@ -283,12 +307,7 @@ int FileSearch::PlatformNext(FileEntry& entry) {
   }
   platform::DirectoryListing& listing = *Listing();
   while (true) {
-    const char* found;
-    EntryType type;
-    while (listing.Next(found, type)) {
-      if (++listed_ % kPumpInterval == 0) PumpMessages(false);
-      if (MatchWildcard(platformPattern_, found, true) != 0) continue;
-      entry.Reset(found, type);
+    while (NextMatching(listing, entry)) {
       // Once the search has found something, an entry that the cheap filters
       // reject is passed over before the mask test, which may read the
       // attribute record: the filters all have to pass, so the order does
@@ -305,7 +324,60 @@ int FileSearch::PlatformNext(FileEntry& entry) {
     platformPattern_ = namePart_;
     if (!SetsToQuestionMarks(platformPattern_)) return platform::kErrorFileNotFound;
     listing.Rewind();
+    batch_.Clear();
   }
+}
+
+// True when the mask leaves out hidden or system files: every name that fits
+// the pattern has its record read then.
+bool FileSearch::NeedsEveryRecord() const {
+  return (flags_ & (platform::kAttrHidden | platform::kAttrSystem)) !=
+         (platform::kAttrHidden | platform::kAttrSystem);
+}
+
+// The next entry of the listing whose name fits the listing's pattern.
+bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& entry) {
+  if (!NeedsEveryRecord()) {
+    const char* found;
+    EntryType type;
+    while (listing.Next(found, type)) {
+      if (++listed_ % kPumpInterval == 0) PumpMessages(false);
+      if (MatchWildcard(platformPattern_, found, true) != 0) continue;
+      entry.Reset(found, type);
+      return true;
+    }
+    return false;
+  }
+  if (batch_.next == batch_.starts.size() && !FillBatch(listing)) return false;
+  const size_t index = batch_.next++;
+  entry.Reset(batch_.names.data() + batch_.starts[index], batch_.types[index]);
+  if (batch_.records.Running() && !IsDotName(entry.name)) {
+    entry.record_ = batch_.records.Get(index);
+    entry.haveRecord_ = entry.record_ != platform::kRecordNeedsPath;
+  }
+  return true;
+}
+
+// Reads the next batch of fitting names; false at the end of the listing.
+// Batches grow from a few names, so that a small directory costs no thread.
+bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
+  constexpr size_t kFirstBatch = 64, kLargestBatch = 8192;
+  constexpr size_t kThreadedBatch = 48;  // fewer names are not worth a thread
+  batch_.Clear();
+  batch_.size = batch_.size == 0 ? kFirstBatch : std::min(batch_.size * 2, kLargestBatch);
+  const char* found;
+  EntryType type;
+  while (batch_.starts.size() < batch_.size && listing.Next(found, type)) {
+    if (++listed_ % kPumpInterval == 0) PumpMessages(false);
+    if (MatchWildcard(platformPattern_, found, true) != 0) continue;
+    batch_.starts.push_back(static_cast<uint32_t>(batch_.names.size()));
+    batch_.names.append(found).push_back('\0');
+    batch_.types.push_back(type);
+  }
+  if (batch_.starts.empty()) return false;
+  if (batch_.starts.size() >= kThreadedBatch)
+    batch_.records.Start(listing.fd(), batch_.names, batch_.starts.size());
+  return true;
 }
 
 bool FileSearch::WithinMask(FileEntry& entry) const {
@@ -469,9 +541,10 @@ void FileEntry::LoadStatus() {
 
 uint32_t FileEntry::RecordBits() {
   if (!haveRecord_) {
-    record_ = IsDotName(name)           ? 0
-              : directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, FullName(), name)
-                                  : platform::RecordAttributes(FullName(), name);
+    record_ = IsDotName(name)       ? 0
+              : directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, name.c_str())
+                                  : platform::kRecordNeedsPath;
+    if (record_ == platform::kRecordNeedsPath) record_ = platform::RecordAttributes(FullName(), name);
     haveRecord_ = true;
   }
   return record_;

@@ -175,6 +175,38 @@ TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
   EXPECT_TRUE(!entry_.IsDirectory() && entry_.IsLink()) << "a dangling link is a file";
 }
 
+// A large directory has its records read ahead on a second thread, in
+// batches: every name still gets its own record, across batch ends, on the
+// shared and on an own listing, and a search given up halfway ends cleanly.
+TEST_F(FindFileTest, RecordsOfALargeDirectory) {
+  constexpr int kFiles = 700;
+  Names visible, visibleOrHidden;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    Make(name);
+    const bool hidden = i % 7 == 0, system = i % 11 == 0;
+    if (hidden || system) Record(name, hidden && system ? "HS" : hidden ? "H" : "SA");
+    if (!hidden && !system) visible.push_back(name);
+    if (!system) visibleOrHidden.push_back(name);
+  }
+  std::sort(visible.begin(), visible.end());
+  std::sort(visibleOrHidden.begin(), visibleOrHidden.end());
+  for (uint32_t own : {0u, FIND_OWN_HANDLE}) {
+    EXPECT_EQ(FindIn("f*", own), visible) << "hidden or system files were listed";
+    EXPECT_EQ(FindIn("f*", own | 0x02), visibleOrHidden) << "system files were listed";
+    EXPECT_EQ(FindIn("f*", own | 0x06).size(), size_t{kFiles});
+  }
+  std::string pattern = dir_ + "/f*";
+  int seen = 0;
+  for (const std::string* r = FindFile('N', pattern, 0x02, entry_); r && seen < 150;
+       r = FindFile('O', pattern, 0x02, entry_), ++seen) {
+    const int i = std::stoi(r->substr(1));
+    EXPECT_EQ(entry_.Attributes(), i % 7 == 0 ? platform::kAttrHidden : platform::kAttrArchive)
+        << *r;
+  }
+  entry_.CloseSearch();
+}
+
 TEST_F(FindFileTest, WhatAnEntryTellsOfItsFile) {
   Make("data.txt", 5000);
   Stamp("data.txt", 2001, 2, 3, 4, 5);
