@@ -94,6 +94,8 @@ void ScreenSetWindowSize(int visibleColumns, int visibleRows);
 void ScreenDeferUpdates(bool defer);
 // Output pause (Ctrl+S): writers wait while it is set.
 void ScreenSetPaused(bool paused);
+// Output paused (Ctrl+S, Pause): writers wait until a key ends it.
+bool ScreenPaused();
 // The text cursor.
 void ScreenShowCursor();
 void ScreenHideCursor();

@@ -1066,6 +1066,8 @@ void ScreenDeferUpdates(bool defer) {
   TheScreen().DeferUpdates(defer);
 }
 
+bool ScreenPaused() { return TheScreen().Paused(); }
+
 void ScreenSetPaused(bool paused) {
   TheScreen().SetPaused(paused);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/io.h"
 #include "shell/batch/batch.h"
+#include "shell/console/screen.h"
 #include "shell/core/frontend.h"
 #include "shell/core/output.h"
 #include "shell/core/state.h"
@@ -17,6 +18,7 @@ void ForgetOpenHandle() { gOpenHandle = -1; }
 
 void BreakUnwind() {
   gShell.outputPause = false;
+  ScreenSetPaused(false);
   gShell.commaSuppression = false;
   if (gOpenHandle >= 0) {
     platform::CloseHandle(gOpenHandle);
@@ -31,6 +33,9 @@ void UnwindForBrokenPipe() {
 }
 
 void HandleCtrlC() {
+  // A break typed while output is held ends the hold: the "^C" below must
+  // not wait for another key.
+  ScreenSetPaused(false);
   FrontEnd& frontEnd = ActiveFrontEnd();
   const std::string_view echo = frontEnd.BreakEcho();
   // "^C" goes to the console; when standard output is a file or a pipe, the

@@ -17,7 +17,6 @@ namespace {
 constexpr size_t kRingSize = 256;
 std::array<uint32_t, kRingSize> gRing{};
 size_t gWrite = 0, gRead = 0;
-bool gPaused = false;
 bool gTextProgram = false;
 
 constexpr uint32_t Extended(uint8_t scan) { return static_cast<uint32_t>(scan) << 8; }
@@ -63,19 +62,14 @@ uint32_t VirtualKeyEntry(const WindowKeystroke& k) {
   return k.hardwareScan ? Extended(k.hardwareScan) : 0;
 }
 
-void SetPaused(bool paused) {
-  gPaused = paused;
-  ScreenSetPaused(paused);
-}
-
 // Stores an entry repeat times, honouring the output pause and Ctrl+S.
 int Store(uint32_t entry, const WindowKeystroke& k) {
-  if (gPaused) {
-    SetPaused(false);  // the key only ends the pause
+  if (ScreenPaused()) {
+    ScreenSetPaused(false);  // the key only ends the pause
     return 0;
   }
   if (entry == 19 && !gTextProgram) {
-    SetPaused(true);
+    ScreenSetPaused(true);
     return 0;
   }
   for (int i = 0; i < std::max(1, k.repeat); ++i) PutKey(entry);
@@ -109,7 +103,7 @@ int KeyFromWindow(const WindowKeystroke& k) {
     case VirtualKey::Break:
       return 3;
     case VirtualKey::Pause:
-      SetPaused(!gPaused);
+      ScreenSetPaused(!ScreenPaused());
       return 0;
     case VirtualKey::Esc:
       return Store(27, k);
@@ -202,7 +196,7 @@ int ReadKey(int flags) {
   return key;
 }
 
-bool OutputPaused() { return gPaused; }
+bool OutputPaused() { return ScreenPaused(); }
 void SetTextProgramRunning(bool running) { gTextProgram = running; }
 
 }  // namespace crvn

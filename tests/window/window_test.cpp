@@ -1,7 +1,9 @@
 // The window front end, off screen: keys typed into the text area reach the
 // input line and the screen buffer, resizing changes the visible cells,
-// Ctrl+C turns into a break at the next pump, the wheel scrolls, and the
-// clipboard device uses the window's clipboard.
+// Ctrl+C turns into a break at the next pump, the wheel scrolls, Ctrl+S holds
+// output, the clipboard device uses the window's clipboard, the window state
+// places the frame, closing runs the exit file once, and what programs write
+// to the pseudo-terminal is shown.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@
 #include "shell/core/brk.h"
 #include "shell/core/clipboard.h"
 #include "shell/core/execute.h"
+#include "shell/core/shell.h"
 #include "shell/core/state.h"
 #include "shell/editor/keys.h"
 #include "shell/stores/stores.h"
@@ -199,6 +207,146 @@ TEST_F(WindowTest, ClipboardDeviceUsesTheWindowsClipboard) {
   ASSERT_TRUE(platform::ReadWholeFile(in, text));
   platform::CloseHandle(in);
   EXPECT_EQ(text, "from the desktop");
+}
+
+// Ctrl+S holds output: a write waits, the window still serves events, and
+// the next key ends the hold without being stored.
+TEST_F(WindowTest, CtrlSHoldsOutputUntilTheNextKey) {
+  QWidget* text = Console().TextArea();
+  QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(OutputPaused());
+  bool writtenWhileHeld = true;
+  QTimer::singleShot(100, text, [&] {
+    writtenWhileHeld = RowText(0).find("held") != std::string::npos;
+    QTest::keyClick(text, Qt::Key_X);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ScreenWrite("held\r\n", -1, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  EXPECT_FALSE(writtenWhileHeld);
+  EXPECT_EQ(RowText(0), "held");
+  EXPECT_FALSE(OutputPaused());
+  EXPECT_FALSE(KeyAvailable()) << "the key that ended the hold was stored";
+}
+
+// Ctrl+C while output is held breaks the command at once: the "^C" must not
+// wait for another key.
+TEST_F(WindowTest, CtrlCWhileOutputIsHeldBreaks) {
+  QWidget* text = Console().TextArea();
+  QTest::keyClick(text, Qt::Key_Pause);
+  ASSERT_TRUE(OutputPaused());
+  QTimer::singleShot(50, text, [text] { QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier); });
+  // Should the break not end the hold, this key does, and the test fails on time.
+  QTimer::singleShot(3000, text, [text] { QTest::keyClick(text, Qt::Key_X); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ExecuteLine("echo one", 0), 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(OutputPaused());
+  gShell.BreakState = 0;
+}
+
+// WindowState places a new frame: maximised, minimised, or at the window
+// position and size of the options.
+TEST_F(WindowTest, WindowStatePlacesTheFrame) {
+  struct Case {
+    uint32_t state;
+    Qt::WindowState expected;
+  } cases[] = {{1, Qt::WindowMaximized}, {2, Qt::WindowMinimized}, {3, Qt::WindowNoState}};
+  const ShellOptions saved = *gOptions;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    gOptions->WindowState = c.state;
+    gOptions->WindowX = 40;
+    gOptions->WindowY = 30;
+    gOptions->WindowWidth = 500;
+    gOptions->WindowHeight = 300;
+    std::unique_ptr<window::WindowConsole> other(window::CreateWindowConsole(nullptr, nullptr));
+    ASSERT_NE(other, nullptr);
+    Settle();
+    EXPECT_TRUE(other->Frame()->windowState() & c.expected || c.expected == Qt::WindowNoState);
+    if (c.state == 3) {
+      EXPECT_FALSE(other->Frame()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+      EXPECT_EQ(other->Frame()->geometry(), QRect(40, 30, 500, 300));
+    }
+  }
+  *gOptions = saved;
+  SetScreenClient(&Console());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Closing the window runs the exit batch file once, also when it says EXIT
+// itself, and ends the process with ErrorLevel. Each case runs in a process
+// of its own.
+TEST(WindowCloseTest, ClosingRunsTheExitFileOnceAndEndsWithErrorLevel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child process runs this test again from its start: it must find
+  // the parent's directory, not make one of its own.
+  std::string dir;
+  if (const char* given = std::getenv("CRVN_CLOSE_TEST_DIR")) {
+    dir = given;
+  } else {
+    char name[] = "/tmp/crvn-close-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    setenv("CRVN_CLOSE_TEST_DIR", name, 1);
+  }
+  struct Case {
+    const char* exitFile;
+    int exitCode;
+  } cases[] = {
+      {"", 7},  // ErrorLevel as the close found it
+      {"exit 9\n", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exitFile);
+    const std::string marker = dir + "/ran";
+    std::filesystem::remove(marker);
+    std::ofstream(dir + "/CVEXIT.btm") << "@echo off\necho ran>>" << marker << "\n" << c.exitFile;
+    EXPECT_EXIT(
+        {
+          Console();
+          gShell.executablePath = dir + "/crvnos2";  // the exit file lies beside it
+          gShell.ErrorLevel = 7;
+          Console().Frame()->close();
+          Console().Pump(false);
+          std::_Exit(100);  // the close did not end the shell
+        },
+        ::testing::ExitedWithCode(c.exitCode), "");
+    EXPECT_EQ(ReadFile(marker), "ran\n");
+  }
+  std::filesystem::remove_all(dir);
+  unsetenv("CRVN_CLOSE_TEST_DIR");
+}
+
+// With the pseudo-terminal attached, the standard handles are its slave, and
+// what a program writes there reaches the screen buffer through the pump.
+TEST(WindowPtyTest, ProgramOutputOnThePseudoTerminalIsShown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Console();
+        if (!Console().AttachConsolePty()) {
+          std::fputs("no pseudo-terminal\n", stderr);
+          std::_Exit(2);
+        }
+        if (!Console().IsConsole(1) || !Console().IsConsole(2)) std::_Exit(3);
+        ScreenClear(false);
+        ExecuteLine("/bin/echo from the program", 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+          for (int row = 0; row <= TheScreen().CursorRow(); ++row)
+            if (RowText(row) == "from the program") std::_Exit(0);
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
