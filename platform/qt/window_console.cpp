@@ -37,6 +37,7 @@
 #include "shell/core/brk.h"
 #include "shell/core/shell.h"
 #include "shell/editor/keys.h"
+#include "shell/vars/country.h"
 
 namespace crvn::window {
 
@@ -180,7 +181,7 @@ class TextArea final : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setCursor(Qt::IBeamCursor);
+    ChoosePointer();
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics metrics(font());
     cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
@@ -281,12 +282,16 @@ class TextArea final : public QWidget {
     event->accept();
   }
 
+  // The pointer follows the IBeamCursor option, looked at again whenever
+  // the pointer comes in.
+  void enterEvent(QEnterEvent*) override { ChoosePointer(); }
   void focusInEvent(QFocusEvent*) override { UpdateCursorCell(); }
   void focusOutEvent(QFocusEvent*) override { UpdateCursorCell(); }
   // Tab is a key of the shell, not a move to another widget.
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
+  void ChoosePointer() { setCursor(gOptions->IBeamCursor ? Qt::IBeamCursor : Qt::ArrowCursor); }
   QRect CursorRect() const {
     const ScreenBuffer& screen = TheScreen();
     return QRect((cursorColumn_ - screen.LeftColumn()) * cellWidth_,
@@ -645,7 +650,10 @@ WindowConsole* CreateWindowConsole(int* argc, char** argv) {
     new QApplication(count, arguments);
   }
   auto* console = new WindowConsole();
-  console->Frame()->setWindowTitle(QStringLiteral("Corvane"));
+  // The product caption until the shell sets its title.
+  const std::string& caption = ProductCaption();
+  console->Frame()->setWindowTitle(caption.empty() ? QStringLiteral("Corvane")
+                                                   : QString::fromStdString(caption));
   // WindowState: 1 maximised, 2 minimised, 3 the place and size of the
   // WindowX, WindowY, WindowWidth and WindowHeight options.
   QWidget* frame = console->Frame();
