@@ -8,7 +8,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -249,9 +251,18 @@ bool RecordsAhead::Start(int directoryFd, std::string names, size_t count) {
        start = run->names.find('\0', start) + 1)
     run->starts.push_back(static_cast<uint32_t>(start));
   run->slots = std::make_unique<std::atomic<uint64_t>[]>(run->starts.size());
+  // The thread takes no signals: a break is the main thread's to see.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  bool started = true;
   try {
     run->thread = std::thread([r = run.get()] { r->Work(); });
   } catch (const std::system_error&) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!started) {
     close(run->fd);
     return false;
   }

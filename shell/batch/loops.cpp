@@ -50,6 +50,7 @@ std::string_view FirstWord(std::string_view command) {
 }
 
 int SetVariable(const std::string& name, std::string_view value) {
+  if (name.size() == 2 && name[0] == kForVariablePrefix) NoteForVariable(name[1]);
   std::string entry = name;
   entry += '=';
   entry += value;
@@ -538,7 +539,9 @@ int CmdFor(int, char**) {
   int result = 0;
   ++gForLoopsRunning;
   struct Running {
-    ~Running() { --gForLoopsRunning; }
+    ~Running() {
+      if (--gForLoopsRunning == 0) ForgetForVariables();
+    }
   } running;
   // The loop variables go when FOR ends, also after a break.
   struct RemoveVariables {

@@ -1,5 +1,6 @@
 #include "shell/core/scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "shell/config/options.h"
@@ -39,17 +40,25 @@ long FindCommandEnd(std::string& text, size_t start, const char* separators,
                     std::string_view quotes) {
   const ScanSettings s = CurrentSettings();
   const bool separatorAware = separators == nullptr || InSet(separators, s.separator);
-  // The characters that may matter; runs of the others are passed at once.
-  bool special[256] = {};
-  auto mark = [&special](char c) { special[static_cast<unsigned char>(c)] = true; };
+  // The characters that may matter, as a bit set (cheap to clear on every
+  // call); runs of the others are passed at once.
+  uint64_t special[4] = {0, 0, 0, 0};
+  auto mark = [&special](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    special[u >> 6] |= uint64_t{1} << (u & 63);
+  };
+  auto isSpecial = [&special](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (special[u >> 6] >> (u & 63)) & 1;
+  };
   if (separators)
     for (const char* p = separators; *p; ++p) mark(*p);
   for (char q : quotes) mark(q);
   for (char c : {'%', '|', '&', s.escape, s.separator}) mark(c);
-  special[0] = false;
+  special[0] &= ~uint64_t{1};  // NUL is an ordinary character here
   size_t i = start;
   while (i < text.size()) {
-    while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
+    while (i < text.size() && !isSpecial(text[i])) ++i;
     if (i >= text.size()) break;
     const char c = text[i];
     const bool isSeparator = InSet(separators, c);

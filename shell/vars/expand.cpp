@@ -6,6 +6,7 @@
 
 #include "shell/batch/batch.h"
 #include "shell/config/options.h"
+#include "shell/core/ascii.h"
 #include "shell/core/execute.h"
 #include "shell/core/messages.h"
 #include "shell/core/scan.h"
@@ -16,6 +17,23 @@
 namespace crvn {
 
 int gForLoopsRunning = 0;
+
+namespace {
+uint64_t gForLetters[4] = {0, 0, 0, 0};
+unsigned char FoldedLetter(char letter) { return static_cast<unsigned char>(AsciiUpper(letter)); }
+}  // namespace
+
+void NoteForVariable(char letter) {
+  const unsigned char u = FoldedLetter(letter);
+  gForLetters[u >> 6] |= uint64_t{1} << (u & 63);
+}
+
+bool ForVariableNoted(char letter) {
+  const unsigned char u = FoldedLetter(letter);
+  return (gForLetters[u >> 6] >> (u & 63)) & 1;
+}
+
+void ForgetForVariables() { gForLetters[0] = gForLetters[1] = gForLetters[2] = gForLetters[3] = 0; }
 
 namespace {
 
@@ -236,7 +254,7 @@ int ExpandVariables(std::string& text, int mode) {
         name = inner.substr(0, kNameLimit);
       }
     } else {
-      if (c != '=' && gForLoopsRunning > 0) {
+      if (c != '=' && gForLoopsRunning > 0 && ForVariableNoted(c)) {
         value = GetEnvironmentValue(std::string{kForVariablePrefix, c});
         if (value && value->size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
       }

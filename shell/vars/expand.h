@@ -12,6 +12,13 @@ constexpr char kForVariablePrefix = '\x01';
 // How many FOR commands are running: only then can a one-character name be a
 // FOR variable, and only then is the environment asked for one.
 extern int gForLoopsRunning;
+// The characters of the one-character FOR variables set since the outermost
+// running FOR began (case folded): another %x is not looked for in the
+// environment, where a miss costs a pass over every entry. FOR notes each
+// variable it sets; the notes are forgotten when the outermost FOR ends.
+void NoteForVariable(char letter);
+bool ForVariableNoted(char letter);
+void ForgetForVariables();
 
 // ExpandVariables modes.
 constexpr int kExpandCommand = 0;   // a whole command (and the rest of its line)

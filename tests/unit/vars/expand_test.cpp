@@ -34,8 +34,12 @@ class ExpandTest : public ::testing::Test {
           "12=twelve", "HAS_SEP=a & b", "\x01i=v"})
       SetVar(entry, Environment());
     gForLoopsRunning = 1;  // as while a FOR runs: %i is its variable
+    NoteForVariable('i');
   }
-  void TearDown() override { gForLoopsRunning = 0; }
+  void TearDown() override {
+    gForLoopsRunning = 0;
+    ForgetForVariables();
+  }
 
   // Expands in `mode` and fails the test on any error message.
   static std::string Expand(std::string line, int mode = kExpandCommand) {
