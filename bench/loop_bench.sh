@@ -3,8 +3,8 @@
 # against bash doing the same work, in one run of this script:
 #   a DO loop of 100,000 passes that raises a counter with SET /A and tests
 #   it with IF; a FOR /L loop over 100,000 values adding them up; FOR over
-#   the 20,000 files of a directory counting them. Each figure is the median
-#   of five runs after one warm-up (the machines we run on are noisy).
+#   the 20,000 files of a directory counting them. The machines we run on
+#   are noisy: see compare() for how the figures are taken.
 #
 # Usage: bench/loop_bench.sh [path-to-crvnos2]   (default: build/crvnos2 of this tree)
 set -euo pipefail
@@ -61,17 +61,27 @@ for f in many/*; do c=$((c+1)); done
 echo $c
 SH
 
-seconds() {  # name command
-  hyperfine -N --warmup 1 --runs 5 --export-json "$tmp/$1.json" --output=null "$2" >/dev/null
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' \
-    "$tmp/$1.json"
+# The two commands take turns, three runs each in each of five rounds, so
+# that a burst of load on the machine falls on both; the medians of the
+# fifteen runs are compared.
+compare() {  # name crvnos2-command bash-command
+  for round in 1 2 3 4 5; do
+    hyperfine -N --warmup 1 --runs 3 --export-json "$tmp/$1.c$round.json" --output=null "$2" >/dev/null 2>&1
+    hyperfine -N --warmup 1 --runs 3 --export-json "$tmp/$1.b$round.json" --output=null "$3" >/dev/null 2>&1
+  done
+  python3 - "$tmp" "$1" <<'PY'
+import glob, json, statistics, sys
+tmp, name = sys.argv[1], sys.argv[2]
+def times(side):
+    return [t for f in glob.glob(f"{tmp}/{name}.{side}*.json")
+            for t in json.load(open(f))["results"][0]["times"]]
+c, b = statistics.median(times("c")), statistics.median(times("b"))
+print(f"{name:36s} {c:10.3f} {b:10.3f} {c/b:8.2f}")
+PY
 }
 printf '%-36s %10s %10s %8s\n' loop "crvnos2 s" "bash s" ratio
 for name in doloop forloop forfiles; do
   [[ $("$crvn" /c $name.btm | tail -1) == $(bash $name.sh | tail -1) ]] ||
     { echo "loop_bench: $name gives another result than bash" >&2; exit 1; }
-  c=$(seconds "c$name" "$crvn /c $name.btm")
-  b=$(seconds "b$name" "bash $name.sh")
-  python3 -c 'import sys; n,c,b=sys.argv[1],float(sys.argv[2]),float(sys.argv[3]); print(f"{n:36s} {c:10.3f} {b:10.3f} {c/b:8.2f}")' \
-    "$name" "$c" "$b"
+  compare "$name" "$crvn /c $name.btm" "bash $name.sh"
 done
