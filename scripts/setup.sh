@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   hyperfine dash
-  qt6-base-dev libgl-dev xvfb xauth
+  qt6-base-dev libgl-dev libx11-dev xvfb xauth
   imagemagick
 )
 

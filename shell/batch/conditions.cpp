@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "shell/batch/batch.h"
 #include "shell/batch/blocks.h"
 #include "shell/batch/frames.h"
@@ -19,6 +20,7 @@
 #include "shell/core/scan.h"
 #include "shell/core/state.h"
 #include "shell/files/findfile.h"
+#include "shell/files/wildcard.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/environment.h"
 #include "shell/vars/country.h"
@@ -171,6 +173,14 @@ bool IsLabel(const std::string& label) {
   return found;
 }
 
+// A top-level window whose title the argument (quotes removed) matches as
+// a wildcard pattern.
+bool IsWindow(std::string pattern) {
+  std::erase(pattern, '"');
+  return platform::AnyWindowTitle(
+      [&pattern](std::string_view title) { return MatchWildcard(pattern, title, true) == 0; });
+}
+
 // One test of a word and its argument; nothing when `word` is no test word.
 std::optional<bool> WordTest(std::string_view word, const std::string& argument) {
   if (EqualsNoCase(word, "EXIST")) return Exists(argument);
@@ -179,8 +189,7 @@ std::optional<bool> WordTest(std::string_view word, const std::string& argument)
   if (EqualsNoCase(word, "ISDIR") || EqualsNoCase(word, "DIREXIST")) return IsDirectory(argument);
   if (EqualsNoCase(word, "ISLABEL")) return IsLabel(argument);
   if (EqualsNoCase(word, "DEFINED")) return GetEnvironmentValue(argument).has_value();
-  // The desktop's window titles are not known to this shell's plain side.
-  if (EqualsNoCase(word, "ISWINDOW")) return false;
+  if (EqualsNoCase(word, "ISWINDOW")) return IsWindow(argument);
   return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Opens the shell's real window under a virtual X server, keeps it for two
 # seconds, takes a screenshot (smoke.png in the output folder, kept as the
-# run's artifact; ImageMagick's import), and passes when the shell was still
-# running and the screenshot was taken. Exit 77: skipped (no xvfb-run).
+# run's artifact; ImageMagick's import), asks a second shell whether ISWINDOW
+# sees the window, and passes when the shell was still running, the
+# screenshot was taken and ISWINDOW told the window from a missing one.
+# Exit 77: skipped (no xvfb-run).
 # Usage: smoke.sh path/to/crvnos2 output-folder
 shell=$1
 out=$2
@@ -20,6 +22,13 @@ xvfb-run -a sh -c '
   sleep 2
   rm -f "$out/smoke.png"
   import -window root "$out/smoke.png" 2>"$out/import.stderr" || true
+  seen=$("$shell" /c "iff iswindow \"Corvane*\" then & echo yes & else & echo no & endiff")
+  unseen=$("$shell" /c "iff iswindow \"No such window*\" then & echo yes & else & echo no & endiff")
+  if [ "$seen $unseen" != "yes no" ]; then
+    echo "ISWINDOW saw the window: $seen; a missing one: $unseen" >&2
+    kill "$pid"; wait "$pid" 2>/dev/null
+    exit 1
+  fi
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"; wait "$pid" 2>/dev/null
     if [ ! -s "$out/smoke.png" ]; then
