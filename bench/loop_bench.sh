@@ -3,7 +3,8 @@
 # against bash doing the same work, in one run of this script:
 #   a DO loop of 100,000 passes that raises a counter with SET /A and tests
 #   it with IF; a FOR /L loop over 100,000 values adding them up; FOR over
-#   the 20,000 files of a directory counting them. The machines we run on
+#   the 20,000 files of a directory counting them, as written (hidden and
+#   system files left out) and with /A: (every file). The machines we run on
 #   are noisy: see compare() for how the figures are taken.
 #
 # Usage: bench/loop_bench.sh [path-to-crvnos2]   (default: build/crvnos2 of this tree)
@@ -55,6 +56,9 @@ set c=0
 for %f in (many/*.txt) do set /a c=%c+1
 echo %c
 BTM
+# The same loop with /A: (every file, whatever its attributes): no attribute
+# record is read, which shows what the records cost.
+sed 's|for %f|for /a: %f|' forfiles.btm >forfilesall.btm
 cat >forfiles.sh <<'SH'
 c=0
 for f in many/*; do c=$((c+1)); done
@@ -80,8 +84,9 @@ print(f"{name:36s} {c:10.3f} {b:10.3f} {c/b:8.2f}")
 PY
 }
 printf '%-36s %10s %10s %8s\n' loop "crvnos2 s" "bash s" ratio
-for name in doloop forloop forfiles; do
-  [[ $("$crvn" /c $name.btm | tail -1) == $(bash $name.sh | tail -1) ]] ||
+for name in doloop forloop forfiles forfilesall; do
+  script=${name%all}.sh
+  [[ $("$crvn" /c $name.btm | tail -1) == $(bash $script | tail -1) ]] ||
     { echo "loop_bench: $name gives another result than bash" >&2; exit 1; }
-  compare "$name" "$crvn /c $name.btm" "bash $name.sh"
+  compare "$name" "$crvn /c $name.btm" "bash $script"
 done

@@ -441,7 +441,8 @@ bool FileSearch::PassesCheapFilters(FileEntry& entry) const {
 // The filters after the platform's search, in their order.
 bool FileSearch::Accepted(FileEntry& entry, const FileRanges& ranges) {
   if (!PassesCheapFilters(entry)) return false;
-  if (flags_ & FIND_ATTR_FILTER) {
+  // "/A:" alone asks for nothing: every file passes without a look at it.
+  if ((flags_ & FIND_ATTR_FILTER) && (gRequiredAttributes | gExcludedAttributes) != 0) {
     const uint32_t attributes = entry.Attributes();
     if ((attributes & gRequiredAttributes) != gRequiredAttributes) return false;
     if (attributes & gExcludedAttributes) return false;
