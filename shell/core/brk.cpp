@@ -2,6 +2,7 @@
 
 #include "platform/io.h"
 #include "shell/batch/batch.h"
+#include "shell/batch/blocks.h"
 #include "shell/console/screen.h"
 #include "shell/core/frontend.h"
 #include "shell/core/output.h"
@@ -42,6 +43,9 @@ void HandleCtrlC() {
   // note goes to standard error so the output stays clean.
   WriteHandle(IsConsole(kStdOut) ? kStdOut : kStdErr, echo);
   gShell.BreakState |= kBreakCtrlC;
+  // At the prompt a break also ends an IFF or DO that was being skipped or
+  // collected; a batch file's blocks are its frame's business.
+  if (gBatchLevel < 0) ResetBlockState();
   BreakUnwind();
 }
 

@@ -174,9 +174,39 @@ def test_break_ends_loops(shell, home):
     os.close(fd)
 
 
+def test_break_ends_a_skipped_iff_at_the_prompt(shell, home):
+    """An IFF typed at the prompt whose branch is being skipped ends with
+    Ctrl+C: the next command runs again."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(shell, [shell], clean_env(home))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"iff 1==2 then\n")
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"echo skipped\n")
+    read_until(fd, b"$ ", out)
+    assert out[0].count(b"skipped") == 1, out[0]  # the typed line's echo alone
+    os.write(fd, b"\x03")
+    read_until(fd, b"^C", out)
+    out[0] = out[0][out[0].index(b"^C") + 2:]
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"echo after\n")
+    read_until(fd, b"after\r\n", out)
+    out[0] = out[0].replace(b"echo after", b"")  # the typed line's echo
+    read_until(fd, b"after\r\n", out)
+    os.write(fd, b"exit\n")
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    assert os.WIFEXITED(status), f"status {status}"
+
+
 def main():
     return harness.run_tests((test_terminal, test_paged_listing, test_screen_commands_at_terminal,
-                              test_pipe, test_cancel_batch_job, test_break_ends_loops))
+                              test_pipe, test_cancel_batch_job, test_break_ends_loops,
+                              test_break_ends_a_skipped_iff_at_the_prompt))
 
 
 if __name__ == "__main__":
