@@ -28,13 +28,14 @@ constexpr int kLockTimeoutMs = 10000;
 // A shared list's area: the committed size, then the list.
 struct SharedListArea {
   uint32_t committed;
-  uint32_t unused;
+  uint32_t names;  // the list's names count (VarList::names)
 };
 
 // The reservation is allocated but not touched: only the committed part is
 // ever written, so the untouched pages cost nothing at start-up.
 std::unique_ptr<char[]> gEnvironmentBlock;
 uint32_t gEnvironmentCommitted = 0;
+uint32_t gEnvironmentNames = 0;
 VarList gEnvironment;
 
 std::unique_ptr<platform::SharedSegment> gAliasSegment;
@@ -87,6 +88,9 @@ void LoadEnvironment() {
   std::memset(gEnvironment.data, 0, gEnvironmentCommitted);
   gEnvironment.committed = &gEnvironmentCommitted;
   gEnvironment.reserved = kEnvironmentReservation;
+  gEnvironment.names = &gEnvironmentNames;
+  ++gEnvironmentNames;
+  ForgetRememberedEntries(gEnvironment);
   // The names a program was given keep their case: on Linux another case is
   // another variable, and the programs the shell starts must see them so.
   size_t used = 0;
@@ -150,6 +154,8 @@ bool AttachSharedStores() {
   gAliases.data = reinterpret_cast<char*>(gAliasSegment->data() + sizeof(SharedListArea));
   gAliases.committed = &area->committed;
   gAliases.reserved = kAliasReservation;
+  gAliases.names = &area->names;
+  ForgetRememberedEntries(gAliases);
   // A change waits at most ten seconds for the lock and then goes ahead.
   gAliases.lock = [] { gAliasSegment->Lock(kLockTimeoutMs); };
   gAliases.unlock = [] { gAliasSegment->Unlock(); };

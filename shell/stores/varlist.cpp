@@ -40,7 +40,23 @@ bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
 // hold none) and every byte past the list's end is zero (changes clear what
 // they free), so a remembered place that still holds a matching name is the
 // entry, wherever other changes moved things.
-std::unordered_map<const char*, std::unordered_map<std::string, size_t>> gFoundAt;
+//
+// A name found missing is remembered with the list's names count and is
+// missing still while the count stays: only an entry added, removed or a
+// list emptied changes which names there are (a changed value does not).
+struct Remembered {
+  size_t offset;  // npos: missing
+  uint32_t names;
+};
+std::unordered_map<const char*, std::unordered_map<std::string, Remembered>> gFoundAt;
+
+uint32_t NamesCount(const VarList& list) {
+  return list.names ? __atomic_load_n(list.names, __ATOMIC_ACQUIRE) : 0;
+}
+
+void NamesChanged(VarList& list) {
+  if (list.names) __atomic_add_fetch(list.names, 1, __ATOMIC_RELEASE);
+}
 
 std::string CacheKey(std::string_view name) {
   std::string key(name);
@@ -62,10 +78,13 @@ size_t ScanForEntry(std::string_view name, const VarList& list) {
 size_t FindEntry(std::string_view name, const VarList& list) {
   if (!list.data) return std::string_view::npos;
   const bool aliases = list.kind == VarListKind::Aliases;
-  std::unordered_map<std::string, size_t>& found = gFoundAt[list.data];
+  std::unordered_map<std::string, Remembered>& found = gFoundAt[list.data];
   std::string key = CacheKey(name);
+  const uint32_t names = NamesCount(list);
   if (const auto hit = found.find(key); hit != found.end()) {
-    const size_t offset = hit->second;
+    const size_t offset = hit->second.offset;
+    if (offset == std::string_view::npos && list.names && hit->second.names == names)
+      return offset;
     const size_t limit = list.committed ? *list.committed : 0;
     if (offset < limit && (offset == 0 || list.data[offset - 1] == '\0') &&
         list.data[offset] != '\0' &&
@@ -75,7 +94,8 @@ size_t FindEntry(std::string_view name, const VarList& list) {
     found.erase(hit);
   }
   const size_t offset = ScanForEntry(name, list);
-  if (offset != std::string_view::npos && found.size() < 256) found.emplace(std::move(key), offset);
+  if ((offset != std::string_view::npos || list.names) && found.size() < 256)
+    found.emplace(std::move(key), Remembered{offset, names});
   return offset;
 }
 
@@ -197,6 +217,7 @@ int SetVar(std::string_view text, VarList& list) {
                    used - offset - entryLength);
       std::memset(list.data + used - entryLength, 0, entryLength);
       list.usedHint = used - entryLength;
+      NamesChanged(list);
       return 0;
     }
     // The stored name (its case and its abbreviation mark) stays.
@@ -225,6 +246,7 @@ int SetVar(std::string_view text, VarList& list) {
   end[definition.size()] = '\0';
   end[definition.size() + 1] = '\0';
   list.usedHint = used + definition.size() + 1;
+  NamesChanged(list);
   return 0;
 }
 
@@ -260,12 +282,16 @@ bool DeleteVar(std::string_view name, VarList& list) {
   const size_t entryLength = std::strlen(list.data + offset) + 1;
   std::memmove(list.data + offset, list.data + offset + entryLength, used - offset - entryLength);
   std::memset(list.data + used - entryLength, 0, entryLength);
+  NamesChanged(list);
   return true;
 }
 
 void ClearVarList(VarList& list) {
   Locked locked(list);
   if (list.data) std::memset(list.data, 0, std::max<size_t>(list.Used(), 2));
+  NamesChanged(list);
 }
+
+void ForgetRememberedEntries(const VarList& list) { gFoundAt.erase(list.data); }
 
 }  // namespace crvn

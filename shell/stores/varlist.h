@@ -27,6 +27,11 @@ struct VarList {
   char* data = nullptr;
   uint32_t* committed = nullptr;
   size_t reserved = 0;
+  // Counts the changes of which names the list holds (an entry added or
+  // removed, the list emptied or loaded anew), so that a name found missing
+  // need not be looked for again until it changes. For a shared list it
+  // lives in the shared block. nullptr: misses are not remembered.
+  uint32_t* names = nullptr;
   // Serialises changes of a shared list (nullptr: private list).
   std::function<void()> lock;
   std::function<void()> unlock;
@@ -58,6 +63,9 @@ int SetVar(std::string_view text, VarList& list);
 void ForEachEntry(const VarList& list, const std::function<void(std::string_view)>& visit);
 // Empties the list.
 void ClearVarList(VarList& list);
+// The list's block was filled or replaced without the functions above:
+// nothing remembered of it may be trusted.
+void ForgetRememberedEntries(const VarList& list);
 
 // The alias form of a definition: the name ends at the first blank or `=`,
 // the blanks and one `=` between name and value become one `=`, and a value in

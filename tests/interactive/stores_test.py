@@ -95,11 +95,15 @@ def test_concurrent_changes(shell, home):
 def test_two_shells_share_at_once(shell, home):
     env = environment(home)
     first = start(shell, env)
+    # The first shell looks for the name before it exists: a name found
+    # missing must not stay missing once another shell defines it.
+    first.stdin.write(b"iff isalias seen then & echo early & endiff & seen\n")
     wait_ready(first)
-    code, out, err = run(shell, env, "alias seen=from the second\n")
+    code, out, err = run(shell, env, "alias seen=echo from the second\n")
     assert code == 0, err
-    out, err = first.communicate(b"alias seen\n", timeout=TIMEOUT)
-    assert "from the second" in out.decode(), out
+    out, err = first.communicate(b"seen\nalias seen\n", timeout=TIMEOUT)
+    out = out.decode()
+    assert "early" not in out and out.count("from the second") == 2, out
 
 
 def test_store_goes_with_the_last_shell_unless_kept(shell, home):

@@ -50,6 +50,33 @@ TEST_F(VarListTest, EnvironmentNamesAreUpperCasedAndFoundInAnyCase) {
   EXPECT_FALSE(FindVar("path", env.list));
 }
 
+// A list that counts its names remembers names found missing: each change
+// of which names there are must make them be looked for again.
+TEST_F(VarListTest, RememberedMissesEndWhenTheNamesChange) {
+  TestList env(VarListKind::Environment, 8192);
+  uint32_t names = 0;
+  env.list.names = &names;
+  ForgetRememberedEntries(env.list);
+  ASSERT_EQ(SetVar("A=1", env.list), 0);
+  EXPECT_FALSE(FindVar("B", env.list));
+  ASSERT_EQ(SetVar("A=a longer value", env.list), 0);  // a value: the names stay
+  EXPECT_FALSE(FindVar("B", env.list));
+  ASSERT_EQ(SetVar("b=2", env.list), 0);
+  EXPECT_EQ(FindVar("B", env.list).value_or("-"), "2") << "an added name";
+  ASSERT_TRUE(DeleteVar("b", env.list));
+  EXPECT_FALSE(FindVar("B", env.list));
+  ASSERT_EQ(SetVar("B=3", env.list), 0);
+  EXPECT_EQ(FindVar("b", env.list).value_or("-"), "3");
+  ASSERT_EQ(SetVar("B=", env.list), 0);  // an empty value deletes
+  EXPECT_FALSE(FindVar("B", env.list));
+  ASSERT_EQ(SetVar("C=4", env.list), 0);
+  EXPECT_FALSE(FindVar("D", env.list));
+  ClearVarList(env.list);
+  EXPECT_FALSE(FindVar("C", env.list));
+  ASSERT_EQ(SetVar("D=5", env.list), 0);
+  EXPECT_EQ(FindVar("D", env.list).value_or("-"), "5") << "after the list was emptied";
+}
+
 TEST_F(VarListTest, AliasAbbreviations) {
   TestList aliases(VarListKind::Aliases, 8192);
   ASSERT_EQ(SetVar("pr*int=echo p", aliases.list), 0);
