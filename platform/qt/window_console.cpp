@@ -50,6 +50,12 @@ constexpr int kWheelLines = 3;
 constexpr long long kFlushPumpMs = 30;
 // The frame is not laid out while narrower than this.
 constexpr int kMinimumLayoutWidth = 96;
+// What the pseudo-terminal's handler takes per turn of the event loop, how
+// often it looks again while output is held, and the most that is taken at
+// once when a program has ended.
+constexpr size_t kPtyBytesPerTurn = 256 * 1024;
+constexpr int kHeldOutputPollMs = 50;
+constexpr size_t kProgramOutputDrain = 16 * 1024 * 1024;
 
 long long NowMs() {
   static QElapsedTimer clock = [] {
@@ -445,19 +451,45 @@ bool WindowConsole::AttachConsolePty() {
   HandlesChanged();
   // Programs' output arrives on the master; the pump hands it to the screen.
   ptyNotifier_ = std::make_unique<QSocketNotifier>(pty_.master, QSocketNotifier::Read);
-  QObject::connect(ptyNotifier_.get(), &QSocketNotifier::activated, [this] {
-    char buffer[16384];
-    while (true) {
-      const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
-      if (got < 0) {
-        ptyNotifier_->setEnabled(false);
-        return;
-      }
-      if (got == 0) return;
-      ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, 0);
-    }
-  });
+  QObject::connect(ptyNotifier_.get(), &QSocketNotifier::activated, [this] { PtyReadable(); });
   return true;
+}
+
+bool WindowConsole::ReadPty(size_t limit) {
+  char buffer[16384];
+  for (size_t taken = 0; taken < limit;) {
+    const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) break;
+    ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, 0);
+    taken += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void WindowConsole::PtyReadable() {
+  // Held output (Ctrl+S) stays in the pseudo-terminal, which in turn holds
+  // the program when it fills, as a terminal does; the notifier looks again
+  // shortly.
+  if (ScreenPaused()) {
+    ptyNotifier_->setEnabled(false);
+    QTimer::singleShot(kHeldOutputPollMs, frame_.get(), [this] { ptyNotifier_->setEnabled(true); });
+    return;
+  }
+  // A bounded amount per turn: the event loop serves keys, repaints and
+  // resizing between turns while a program floods the console.
+  inPtyHandler_ = true;
+  const bool open = ReadPty(kPtyBytesPerTurn);
+  inPtyHandler_ = false;
+  if (!open) ptyNotifier_->setEnabled(false);
+}
+
+void WindowConsole::ShowProgramOutput() {
+  // The program has ended, so what it wrote is all in the pseudo-terminal
+  // (a read waits for the kernel's pending transfer); a program it left
+  // running may write on, so this takes a bounded amount.
+  if (pty_.master < 0 || !ptyNotifier_ || !ptyNotifier_->isEnabled()) return;
+  if (!ReadPty(kProgramOutputDrain)) ptyNotifier_->setEnabled(false);
 }
 
 std::string WindowConsole::ConsoleDevicePath() {
@@ -483,8 +515,9 @@ void WindowConsole::Bell() { QApplication::beep(); }
 
 void WindowConsole::Flush() {
   frame_->Schedule(false, false);
-  // Streaming output still shows: let the repaint timer run now and then.
-  if (NowMs() - lastPumpMs_ >= kFlushPumpMs) Pump(false);
+  // Streaming output still shows: let the repaint timer run now and then
+  // (the pseudo-terminal's handler returns to the event loop instead).
+  if (!inPtyHandler_ && NowMs() - lastPumpMs_ >= kFlushPumpMs) Pump(false);
 }
 
 void WindowConsole::WaitWhilePaused() { Pump(true); }

@@ -60,6 +60,7 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   void DisplayPixels(int& width, int& height) override;
   void WaitForHandle(int fd) override;
   bool WaitForInput(int fd, int milliseconds) override;
+  void ShowProgramOutput() override;
   bool HasOwnClipboard() override { return true; }
   bool ReadClipboard(std::string& text) override;
   bool WriteClipboard(std::string_view text) override;
@@ -88,8 +89,16 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   };
   Identity original_[3];
   int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
+  // Moves what programs wrote to the pseudo-terminal into the screen buffer:
+  // at most `limit` bytes; false when the pseudo-terminal is gone.
+  bool ReadPty(size_t limit);
+  void PtyReadable();
+
   platform::ConsolePty pty_;
   std::unique_ptr<QSocketNotifier> ptyNotifier_;
+  // While the notifier's handler writes, the writes never pump: a break
+  // must not unwind through the toolkit's event handling.
+  bool inPtyHandler_ = false;
   bool breakPending_ = false;
   bool closePending_ = false;
   long long lastPumpMs_ = 0;

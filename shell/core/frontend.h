@@ -63,6 +63,9 @@ class FrontEnd {
   // are dispatched meanwhile and a break throws as the pump does. True when
   // input is waiting, false when the time ran out.
   virtual bool WaitForInput(int fd, int milliseconds) = 0;
+  // A program has ended: what it wrote to the console is shown now, before
+  // anything the shell writes next (the window reads its pseudo-terminal).
+  virtual void ShowProgramOutput() {}
   // The window's clipboard; the plain front end has none of its own (the
   // shell then asks the desktop's clipboard programs). ReadClipboard gives
   // false when the clipboard holds no text.

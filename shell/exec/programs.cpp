@@ -55,6 +55,7 @@ int WaitForChildEnd(platform::Child& child) {
       platform::SleepMilliseconds(5);
     }
   }
+  ActiveFrontEnd().ShowProgramOutput();
   return code;
 }
 

@@ -325,7 +325,8 @@ TEST(WindowCloseTest, ClosingRunsTheExitFileOnceAndEndsWithErrorLevel) {
 }
 
 // With the pseudo-terminal attached, the standard handles are its slave, and
-// what a program writes there reaches the screen buffer through the pump.
+// what a program writes there is in the screen buffer when the program has
+// ended, before anything the shell writes after it.
 TEST(WindowPtyTest, ProgramOutputOnThePseudoTerminalIsShown) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -337,14 +338,45 @@ TEST(WindowPtyTest, ProgramOutputOnThePseudoTerminalIsShown) {
         }
         if (!Console().IsConsole(1) || !Console().IsConsole(2)) std::_Exit(3);
         ScreenClear(false);
-        ExecuteLine("/bin/echo from the program", 0);
+        // What the program wrote is shown before what the shell writes next.
+        ExecuteLine("/bin/echo from the program & echo from the shell", 0);
+        if (RowText(0) != "from the program") std::_Exit(4);
+        if (RowText(1) != "from the shell") std::_Exit(5);
+        // Also when the program wrote more than a turn of the event loop takes.
+        ScreenClear(false);
+        ExecuteLine("/usr/bin/seq 1 200000 & echo from the shell", 0);
+        const int last = TheScreen().CursorRow() - 1;
+        if (RowText(last) != "from the shell" || RowText(last - 1) != "200000") std::_Exit(6);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A program that floods the pseudo-terminal keeps the window responsive:
+// Ctrl+C ends it, and the console still shows what the next program writes.
+TEST(WindowPtyTest, CtrlCEndsAProgramFloodingThePseudoTerminal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Console();
+        if (!Console().AttachConsolePty()) std::_Exit(2);
+        QWidget* text = Console().TextArea();
+        QTimer::singleShot(300, text,
+                           [text] { QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier); });
+        const auto start = std::chrono::steady_clock::now();
+        if (ExecuteLine("/usr/bin/seq 1 100000000", 0) != 3) std::_Exit(3);
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) std::_Exit(4);
+        gShell.BreakState = 0;
+        ScreenClear(false);
+        ExecuteLine("/bin/echo still shown", 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
+          // The killed program may have left half a line before it.
           for (int row = 0; row <= TheScreen().CursorRow(); ++row)
-            if (RowText(row) == "from the program") std::_Exit(0);
+            if (RowText(row).ends_with("still shown")) std::_Exit(0);
           QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
-        std::_Exit(4);
+        std::_Exit(5);
       },
       ::testing::ExitedWithCode(0), "");
 }
