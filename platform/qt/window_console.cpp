@@ -573,8 +573,14 @@ bool WindowConsole::WriteClipboard(std::string_view text) {
 
 void WindowConsole::Pump(bool wait) {
   lastPumpMs_ = NowMs();
+  ++eventDepth_;
   QCoreApplication::processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
                                        : QEventLoop::AllEvents);
+  --eventDepth_;
+  // Called from inside an event handler (a write that flushes, a scroll):
+  // the pump that dispatched the handler acts on breaks and closes once the
+  // handler has returned, so nothing unwinds through the toolkit.
+  if (eventDepth_ > 0) return;
   if (platform::TerminateSignalPending()) TerminateShell();
   if (closePending_) {
     closePending_ = false;
@@ -642,6 +648,12 @@ int WindowConsole::ReadConsoleKey() { return static_cast<int>(GetKey(1)); }
 void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text) {
   QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  // The box runs an event loop of its own: its handlers are inside one.
+  ++eventDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{eventDepth_};
   QMessageBox::information(frame_.get(),
                            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
 }

@@ -99,6 +99,8 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   // While the notifier's handler writes, the writes never pump: a break
   // must not unwind through the toolkit's event handling.
   bool inPtyHandler_ = false;
+  // How many event loops (the pump's, a message box's) are dispatching.
+  int eventDepth_ = 0;
   bool breakPending_ = false;
   bool closePending_ = false;
   long long lastPumpMs_ = 0;

@@ -149,6 +149,31 @@ TEST_F(WindowTest, CtrlCBreaksAtTheNextPump) {
   EXPECT_NO_THROW(Console().Pump(false));
 }
 
+// A pump called from inside an event handler (a write that flushes, a
+// scroll) never throws the break there: the pump that dispatched the handler
+// does, once the handler has returned.
+TEST_F(WindowTest, ABreakIsNeverThrownInsideAnEventHandler) {
+  bool threwInside = false, ranInside = false;
+  QTimer::singleShot(0, Console().TextArea(), [&] {
+    ranInside = true;
+    Console().RequestBreak();
+    try {
+      Console().Pump(false);
+    } catch (const BreakUnwinding&) {
+      threwInside = true;
+    }
+  });
+  bool brokeOutside = false;
+  try {
+    while (!ranInside) Console().Pump(true);
+  } catch (const BreakUnwinding&) {
+    brokeOutside = true;
+  }
+  EXPECT_FALSE(threwInside);
+  EXPECT_TRUE(brokeOutside);
+  gShell.BreakState = 0;
+}
+
 TEST_F(WindowTest, WheelScrollsTheView) {
   for (int i = 0; i < 200; ++i) ScreenWrite("line\r\n", -1, 0);
   Settle();
