@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <chrono>
 #include <cstdlib>
@@ -192,6 +193,35 @@ TEST_F(WindowTest, WheelScrollsTheView) {
   EXPECT_LT(up, bottom);
   wheel(-120);
   EXPECT_EQ(TheScreen().TopRow(), bottom);
+}
+
+// The scroll bars follow the layout rules (vertical: top row of 0 to the
+// cursor row, a page of the visible rows; horizontal: left column of 0 to
+// width less the visible columns) and scroll the view.
+TEST_F(WindowTest, ScrollBarsShowAndMoveTheView) {
+  for (int i = 0; i < 200; ++i) ScreenWrite("line\r\n", -1, 0);
+  QTest::qWait(50);  // the bars are set by the repaint timer
+  QScrollBar* vertical = nullptr;
+  QScrollBar* horizontal = nullptr;
+  for (QScrollBar* bar : Console().Frame()->findChildren<QScrollBar*>())
+    (bar->orientation() == Qt::Vertical ? vertical : horizontal) = bar;
+  ASSERT_TRUE(vertical && horizontal);
+  const ScreenBuffer& screen = TheScreen();
+  const int rows = ScreenLastVisibleRow() + 1;
+  EXPECT_EQ(vertical->maximum(), screen.CursorRow());
+  EXPECT_EQ(vertical->pageStep(), rows);
+  EXPECT_EQ(vertical->value(), screen.TopRow());
+  EXPECT_EQ(horizontal->maximum(), std::max(0, screen.Width() - screen.VisibleColumns()));
+  EXPECT_EQ(horizontal->pageStep(), screen.VisibleColumns());
+  const int bottom = screen.TopRow();
+  vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+  QTest::qWait(50);
+  EXPECT_EQ(screen.TopRow(), bottom - (rows - 1)) << "a page is the last visible row";
+  EXPECT_EQ(vertical->value(), screen.TopRow());
+  // The range ends at the cursor row: at its end the cursor row is the top one.
+  vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+  QTest::qWait(50);
+  EXPECT_EQ(screen.TopRow(), screen.CursorRow());
 }
 
 // A command whose output streams into the window still takes Ctrl+C: the
