@@ -117,7 +117,8 @@ TEST_F(WindowTest, ResizingChangesTheVisibleCells) {
   const QFontMetrics metrics(text->font());
   const int cellWidth = metrics.horizontalAdvance(QLatin1Char('M'));
   const int cellHeight = metrics.height();
-  const QSize sizes[] = {{800, 500}, {420, 260}, {1000, 700}};
+  for (int i = 0; i < 100; ++i) ScreenWrite("line\r\n", -1, 0);
+  const QSize sizes[] = {{800, 500}, {420, 260}, {1000, 700}, {1600, 300}};
   int previousRows = -1;
   for (const QSize& size : sizes) {
     frame->resize(size);
@@ -132,6 +133,10 @@ TEST_F(WindowTest, ResizingChangesTheVisibleCells) {
     EXPECT_GT((columns + 1) * cellWidth, text->width() - 2);
     EXPECT_EQ(Console().ConsoleRows(), rows);
     EXPECT_EQ(Console().ConsoleColumns(), columns);
+    // The line width is the larger of the window's and ScreenColumns, and
+    // the cursor's row stays in view.
+    EXPECT_EQ(TheScreen().Width(), std::max(columns, static_cast<int>(gOptions->ScreenColumns)));
+    EXPECT_LE(TheScreen().CursorRow() - TheScreen().TopRow(), ScreenLastVisibleRow());
     previousRows = rows;
   }
 }
