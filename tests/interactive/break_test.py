@@ -182,12 +182,15 @@ def test_break_ends_a_skipped_iff_at_the_prompt(shell, home):
         os.execve(shell, [shell], clean_env(home))
     out = [b""]
     read_until(fd, b"$ ", out)
+    out[0] = b""
     os.write(fd, b"iff 1==2 then\n")
+    read_until(fd, b"then\r\n", out)  # the typed line's echo
     read_until(fd, b"$ ", out)
     out[0] = b""
     os.write(fd, b"echo skipped\n")
+    read_until(fd, b"skipped\r\n", out)  # the typed line's echo
     read_until(fd, b"$ ", out)
-    assert out[0].count(b"skipped") == 1, out[0]  # the typed line's echo alone
+    assert out[0].count(b"skipped") == 1, out[0]
     os.write(fd, b"\x03")
     read_until(fd, b"^C", out)
     out[0] = out[0][out[0].index(b"^C") + 2:]
