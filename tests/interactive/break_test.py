@@ -21,14 +21,25 @@ def clean_env(home):
     return harness.clean_env(home, PROMPT="$$ ")
 
 
-
-
-def test_terminal(shell, home):
+def start_at_prompt(shell, home, directory=None):
+    """Starts the shell on a pseudo-terminal (in `directory` when given) and
+    reads its first prompt; returns the process, the terminal and an empty
+    output collector."""
     pid, fd = pty.fork()
     if pid == 0:
+        if directory:
+            os.chdir(directory)
         os.execve(shell, [shell], clean_env(home))
     out = [b""]
     read_until(fd, b"$ ", out)
+    out[0] = b""
+    return pid, fd, out
+
+
+
+
+def test_terminal(shell, home):
+    pid, fd, out = start_at_prompt(shell, home)
     os.write(fd, b"\x03")  # the terminal turns it into SIGINT
     read_until(fd, b"^C", out)
     # The prompt may have come in the same read as the echo: keep what follows.
@@ -72,12 +83,7 @@ def test_paged_listing(shell, home):
 def test_screen_commands_at_terminal(shell, home):
     """At a terminal the screen commands become cursor, colour and erase
     sequences, screen row 0 being the terminal's top row."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(shell, [shell], clean_env(home))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
+    pid, fd, out = start_at_prompt(shell, home)
     os.write(fd, b"scrput 2 3 bri white on blue hello\n")
     read_until(fd, b"\x1b[0m", out)
     assert b"\x1b[3;4H\x1b[0;1;37;44mhello\x1b[0m" in out[0], out[0]
@@ -113,12 +119,7 @@ def test_cancel_batch_job(shell, home):
     with open(os.path.join(home, "inner.btm"), "w") as f:
         f.write("@echo off\necho waiting\necho x | sleep 30.25\necho inner goes on\n"
                 "echo x | sleep 30.5\necho inner never\n")
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(home)
-        os.execve(shell, [shell], clean_env(home))
-    out = [b""]
-    read_until(fd, b"$ ", out)
+    pid, fd, out = start_at_prompt(shell, home, home)
     os.write(fd, b"outer.btm\n")
     read_until(fd, b"waiting", out)
     harness.wait_started("sleep 30.25")
@@ -144,13 +145,7 @@ def test_break_ends_loops(shell, home):
     batch file (the cancel question, then the prompt)."""
     with open(os.path.join(home, "forever.btm"), "w") as f:
         f.write("@echo off\ndo forever\n  set /a n=%n+1\nenddo\necho never\n")
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(home)
-        os.execve(shell, [shell], clean_env(home))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
+    pid, fd, out = start_at_prompt(shell, home, home)
     os.write(fd, b"for /l %i in (1,1,2000000000) do set last=%i\n")
     time.sleep(0.5)
     os.write(fd, b"\x03")
@@ -177,12 +172,7 @@ def test_break_ends_loops(shell, home):
 def test_break_ends_a_skipped_iff_at_the_prompt(shell, home):
     """An IFF typed at the prompt whose branch is being skipped ends with
     Ctrl+C: the next command runs again."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(shell, [shell], clean_env(home))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
+    pid, fd, out = start_at_prompt(shell, home)
     os.write(fd, b"iff 1==2 then\n")
     read_until(fd, b"then\r\n", out)  # the typed line's echo
     read_until(fd, b"$ ", out)
