@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/process.h"
 #include "platform/pty.h"
@@ -50,10 +51,8 @@ constexpr int kWheelLines = 3;
 constexpr long long kFlushPumpMs = 30;
 // The frame is not laid out while narrower than this.
 constexpr int kMinimumLayoutWidth = 96;
-// What the pseudo-terminal's handler takes per turn of the event loop, how
-// often it looks again while output is held, and the most that is taken at
-// once when a program has ended.
-constexpr size_t kPtyBytesPerTurn = 256 * 1024;
+// How often the pseudo-terminal's handler looks again while output is held,
+// and the most that is taken at once.
 constexpr int kHeldOutputPollMs = 50;
 constexpr size_t kProgramOutputDrain = 16 * 1024 * 1024;
 
@@ -455,9 +454,9 @@ bool WindowConsole::AttachConsolePty() {
   return true;
 }
 
-bool WindowConsole::ReadPty(size_t limit) {
+bool WindowConsole::ReadPty(size_t limit, long long untilMs) {
   char buffer[16384];
-  for (size_t taken = 0; taken < limit;) {
+  for (size_t taken = 0; taken < limit && NowMs() < untilMs;) {
     const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
     if (got < 0) return false;
     if (got == 0) break;
@@ -476,10 +475,11 @@ void WindowConsole::PtyReadable() {
     QTimer::singleShot(kHeldOutputPollMs, frame_.get(), [this] { ptyNotifier_->setEnabled(true); });
     return;
   }
-  // A bounded amount per turn: the event loop serves keys, repaints and
-  // resizing between turns while a program floods the console.
+  // A bounded time per turn, as often as a writer pumps: the event loop
+  // serves keys, repaints and resizing between turns while a program floods
+  // the console.
   inPtyHandler_ = true;
-  const bool open = ReadPty(kPtyBytesPerTurn);
+  const bool open = ReadPty(kProgramOutputDrain, NowMs() + kFlushPumpMs);
   inPtyHandler_ = false;
   if (!open) ptyNotifier_->setEnabled(false);
 }
@@ -489,7 +489,8 @@ void WindowConsole::ShowProgramOutput() {
   // (a read waits for the kernel's pending transfer); a program it left
   // running may write on, so this takes a bounded amount.
   if (pty_.master < 0 || !ptyNotifier_ || !ptyNotifier_->isEnabled()) return;
-  if (!ReadPty(kProgramOutputDrain)) ptyNotifier_->setEnabled(false);
+  if (!ReadPty(kProgramOutputDrain, std::numeric_limits<long long>::max()))
+    ptyNotifier_->setEnabled(false);
 }
 
 std::string WindowConsole::ConsoleDevicePath() {

@@ -90,8 +90,9 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   Identity original_[3];
   int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
   // Moves what programs wrote to the pseudo-terminal into the screen buffer:
-  // at most `limit` bytes; false when the pseudo-terminal is gone.
-  bool ReadPty(size_t limit);
+  // at most `limit` bytes, until the clock passes `untilMs`; false when the
+  // pseudo-terminal is gone.
+  bool ReadPty(size_t limit, long long untilMs);
   void PtyReadable();
 
   platform::ConsolePty pty_;
