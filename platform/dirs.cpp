@@ -238,18 +238,15 @@ struct RecordsAhead::Run {
   }
 };
 
-bool RecordsAhead::Start(int directoryFd, std::string names, size_t count) {
+bool RecordsAhead::Start(int directoryFd, std::string names, std::vector<uint32_t> starts) {
   Stop();
   static const unsigned processors = std::thread::hardware_concurrency();
-  if (processors < 2 || count == 0) return false;
+  if (processors < 2 || starts.empty()) return false;
   auto run = std::make_unique<Run>();
   run->fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
   if (run->fd < 0) return false;
   run->names = std::move(names);
-  run->starts.reserve(count);
-  for (size_t start = 0; run->starts.size() < count && start < run->names.size();
-       start = run->names.find('\0', start) + 1)
-    run->starts.push_back(static_cast<uint32_t>(start));
+  run->starts = std::move(starts);
   run->slots = std::make_unique<std::atomic<uint64_t>[]>(run->starts.size());
   // The thread takes no signals: a break is the main thread's to see.
   sigset_t all, previous;

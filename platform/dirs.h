@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crvn::platform {
 
@@ -100,11 +101,12 @@ class RecordsAhead {
   RecordsAhead(const RecordsAhead&) = delete;
   RecordsAhead& operator=(const RecordsAhead&) = delete;
 
-  // Starts reading the records of `count` names, each ended by a NUL in
-  // `names`, in the directory open as directoryFd (the thread reads through
-  // its own copy of the descriptor). False when no thread was started (one
-  // processor only, or no resources): the caller reads records itself then.
-  bool Start(int directoryFd, std::string names, size_t count);
+  // Starts reading the records of the names that begin at `starts` in
+  // `names` (each ended by a NUL), in the directory open as directoryFd (the
+  // thread reads through its own copy of the descriptor). False when no
+  // thread was started (one processor only, or no resources): the caller
+  // reads records itself then.
+  bool Start(int directoryFd, std::string names, std::vector<uint32_t> starts);
   bool Running() const { return run_ != nullptr; }
   // What RecordAttributesAt gives for name `index` of the run.
   uint32_t Get(size_t index);

@@ -478,9 +478,7 @@ void WindowConsole::PtyReadable() {
   // A bounded time per turn, as often as a writer pumps: the event loop
   // serves keys, repaints and resizing between turns while a program floods
   // the console.
-  inPtyHandler_ = true;
   const bool open = ReadPty(kProgramOutputDrain, NowMs() + kFlushPumpMs);
-  inPtyHandler_ = false;
   if (!open) ptyNotifier_->setEnabled(false);
 }
 
@@ -516,9 +514,10 @@ void WindowConsole::Bell() { QApplication::beep(); }
 
 void WindowConsole::Flush() {
   frame_->Schedule(false, false);
-  // Streaming output still shows: let the repaint timer run now and then
-  // (the pseudo-terminal's handler returns to the event loop instead).
-  if (!inPtyHandler_ && NowMs() - lastPumpMs_ >= kFlushPumpMs) Pump(false);
+  // Streaming output still shows: let the repaint timer run now and then.
+  // A write inside an event handler (the pseudo-terminal's) never starts an
+  // event loop of its own: the handler returns to the one that called it.
+  if (eventDepth_ == 0 && NowMs() - lastPumpMs_ >= kFlushPumpMs) Pump(false);
 }
 
 void WindowConsole::WaitWhilePaused() { Pump(true); }

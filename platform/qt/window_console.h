@@ -97,9 +97,6 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
 
   platform::ConsolePty pty_;
   std::unique_ptr<QSocketNotifier> ptyNotifier_;
-  // While the notifier's handler writes, the writes never pump: a break
-  // must not unwind through the toolkit's event handling.
-  bool inPtyHandler_ = false;
   // How many event loops (the pump's, a message box's) are dispatching.
   int eventDepth_ = 0;
   bool breakPending_ = false;

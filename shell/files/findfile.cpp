@@ -376,7 +376,7 @@ bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
   }
   if (batch_.starts.empty()) return false;
   if (batch_.starts.size() >= kThreadedBatch)
-    batch_.records.Start(listing.fd(), batch_.names, batch_.starts.size());
+    batch_.records.Start(listing.fd(), batch_.names, batch_.starts);
   return true;
 }
 

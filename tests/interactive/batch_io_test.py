@@ -8,7 +8,6 @@ Usage: batch_io_test.py PATH-TO-CRVNOS2
 """
 
 import os
-import pty
 import sys
 import time
 
@@ -19,12 +18,7 @@ from harness import read_until, TIMEOUT
 
 
 def start(shell, home):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(home)
-        os.execve(shell, [shell], harness.clean_env(home, PROMPT="$$ "))
-    out = [b""]
-    read_until(fd, b"$ ", out)
+    pid, fd, _ = harness.start_at_prompt(shell, home, home)
     return pid, fd
 
 

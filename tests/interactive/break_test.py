@@ -14,28 +14,11 @@ import sys
 import time
 
 import harness
-from harness import read_until, TIMEOUT
+from harness import read_until, start_at_prompt, TIMEOUT
 
 
 def clean_env(home):
     return harness.clean_env(home, PROMPT="$$ ")
-
-
-def start_at_prompt(shell, home, directory=None):
-    """Starts the shell on a pseudo-terminal (in `directory` when given) and
-    reads its first prompt; returns the process, the terminal and an empty
-    output collector."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        if directory:
-            os.chdir(directory)
-        os.execve(shell, [shell], clean_env(home))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
-    return pid, fd, out
-
-
 
 
 def test_terminal(shell, home):

@@ -2,6 +2,7 @@
 loop that runs test functions, each in a fresh home directory."""
 
 import os
+import pty
 import select
 import subprocess
 import sys
@@ -43,6 +44,21 @@ def read_until(fd, wanted, collected):
             if not chunk:
                 raise AssertionError(f"end of output waiting for {wanted!r}; got {collected[0]!r}")
             collected[0] += chunk
+
+
+def start_at_prompt(shell, home, directory=None):
+    """Starts the shell on a pseudo-terminal (in `directory` when given, with
+    the prompt "$ ") and reads its first prompt; returns the process, the
+    terminal and an empty output collector."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        if directory:
+            os.chdir(directory)
+        os.execve(shell, [shell], clean_env(home, PROMPT="$$ "))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    return pid, fd, out
 
 
 def run_tests(tests):

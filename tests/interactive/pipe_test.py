@@ -7,7 +7,6 @@ Usage: pipe_test.py PATH-TO-CRVNOS2
 """
 
 import os
-import pty
 import subprocess
 import sys
 import time
@@ -26,12 +25,7 @@ def wait_gone(text):
 def test_break_kills_right_side(shell, home):
     """Ctrl+C while a program or a child shell runs on the right: both go,
     the prompt comes back and the shell goes on."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(home)
-        os.execve(shell, [shell], harness.clean_env(home, PROMPT="$$ "))
-    out = [b""]
-    read_until(fd, b"$ ", out)
+    pid, fd, out = harness.start_at_prompt(shell, home, home)
     for line, program in ((b"echo x | sleep 31.5\n", "sleep 31.5"),
                           (b"echo x | (sleep 32.5 & echo never)\n", "sleep 32.5")):
         out[0] = b""
