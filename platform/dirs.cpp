@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -210,44 +211,76 @@ void CpuRelax() {
 }
 
 // A record's slot: 0 while nobody reads it, kClaimed while somebody does,
-// then kDone with the bits in the upper half.
+// then kDone with the bits in the upper half. Slots and the names' addresses
+// live in chunks that never move, so the thread reads them while the caller
+// adds more; `published` hands them over (release, then acquire).
 struct RecordsAhead::Run {
   static constexpr uint64_t kClaimed = 1;
   static constexpr uint64_t kDone = 2;
+  static constexpr unsigned kChunkBits = 10;
+  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+  static constexpr size_t kMaxChunks = size_t{1} << 14;  // 16 million names
+  static constexpr size_t kBlockSize = 64 * 1024;        // the names' bytes
+  // `published` once the run is ending.
+  static constexpr uint32_t kStopped = UINT32_MAX;
+
+  struct Chunk {
+    std::atomic<uint64_t> slots[kChunkSize];
+    const char* names[kChunkSize];
+  };
 
   int fd = -1;
-  std::string names;
-  std::vector<uint32_t> starts;
-  std::unique_ptr<std::atomic<uint64_t>[]> slots;
-  std::atomic<bool> stop{false};
+  std::unique_ptr<std::unique_ptr<Chunk>[]> chunks =
+      std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks);
+  // The caller's alone.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t blockUsed = kBlockSize;
+  size_t added = 0;
+  // How many names the thread may read, or kStopped.
+  std::atomic<uint32_t> published{0};
   std::thread thread;
+
+  std::atomic<uint64_t>& Slot(size_t index) {
+    return chunks[index >> kChunkBits]->slots[index & (kChunkSize - 1)];
+  }
+  const char* Name(size_t index) const {
+    return chunks[index >> kChunkBits]->names[index & (kChunkSize - 1)];
+  }
 
   // Reads record `index` unless somebody else has claimed it; true when it did.
   bool ReadIfFree(size_t index) {
+    std::atomic<uint64_t>& slot = Slot(index);
     uint64_t expected = 0;
-    if (!slots[index].compare_exchange_strong(expected, kClaimed, std::memory_order_acquire))
-      return false;
-    const uint32_t bits = RecordAttributesAt(fd, names.data() + starts[index]);
-    slots[index].store(kDone | (uint64_t{bits} << 32), std::memory_order_release);
+    if (!slot.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) return false;
+    const uint32_t bits = RecordAttributesAt(fd, Name(index));
+    slot.store(kDone | (uint64_t{bits} << 32), std::memory_order_release);
     return true;
   }
 
   void Work() {
-    for (size_t i = 0; i < starts.size() && !stop.load(std::memory_order_relaxed); ++i)
-      ReadIfFree(i);
+    size_t next = 0;
+    while (true) {
+      const uint32_t ready = published.load(std::memory_order_acquire);
+      if (ready == kStopped) return;
+      if (next == ready) {
+        published.wait(ready, std::memory_order_acquire);
+        continue;
+      }
+      for (; next < ready; ++next) {
+        if (published.load(std::memory_order_relaxed) == kStopped) return;
+        ReadIfFree(next);
+      }
+    }
   }
 };
 
-bool RecordsAhead::Start(int directoryFd, std::string names, std::vector<uint32_t> starts) {
+bool RecordsAhead::Start(int directoryFd) {
   Stop();
   static const unsigned processors = std::thread::hardware_concurrency();
-  if (processors < 2 || starts.empty()) return false;
+  if (processors < 2) return false;
   auto run = std::make_unique<Run>();
   run->fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
   if (run->fd < 0) return false;
-  run->names = std::move(names);
-  run->starts = std::move(starts);
-  run->slots = std::make_unique<std::atomic<uint64_t>[]>(run->starts.size());
   // The thread takes no signals: a break is the main thread's to see.
   sigset_t all, previous;
   sigfillset(&all);
@@ -267,13 +300,55 @@ bool RecordsAhead::Start(int directoryFd, std::string names, std::vector<uint32_
   return true;
 }
 
+bool RecordsAhead::Add(std::string_view name) {
+  Run& run = *run_;
+  if (run.added == Run::kChunkSize * Run::kMaxChunks) return false;
+  const size_t chunk = run.added >> Run::kChunkBits;
+  if (!run.chunks[chunk]) run.chunks[chunk] = std::make_unique<Run::Chunk>();
+  // A name of a directory is at most a few hundred bytes: it always fits a
+  // new block.
+  if (run.blockUsed + name.size() + 1 > Run::kBlockSize) {
+    run.blocks.push_back(std::make_unique<char[]>(std::max(Run::kBlockSize, name.size() + 1)));
+    run.blockUsed = 0;
+  }
+  char* copy = run.blocks.back().get() + run.blockUsed;
+  std::memcpy(copy, name.data(), name.size());
+  copy[name.size()] = '\0';
+  run.blockUsed += name.size() + 1;
+  run.chunks[chunk]->names[run.added & (Run::kChunkSize - 1)] = copy;
+  ++run.added;
+  return true;
+}
+
+size_t RecordsAhead::size() const {
+  return run_ ? run_->added : 0;
+}
+
+void RecordsAhead::Publish() {
+  Run& run = *run_;
+  if (run.published.load(std::memory_order_relaxed) == run.added) return;
+  run.published.store(static_cast<uint32_t>(run.added), std::memory_order_release);
+  run.published.notify_one();
+}
+
 uint32_t RecordsAhead::Get(size_t index) {
   Run& run = *run_;
-  if (run.ReadIfFree(index)) return static_cast<uint32_t>(run.slots[index].load() >> 32);
-  // The thread is reading it: a system call's time, worth spinning for.
+  std::atomic<uint64_t>& slot = run.Slot(index);
+  if (run.ReadIfFree(index)) return static_cast<uint32_t>(slot.load() >> 32);
+  // The thread is reading it. Meanwhile the next free record is read here,
+  // so that both processors read: the thread skips what is taken. Past the
+  // window it is a system call's time, worth spinning for.
+  constexpr size_t kHelpWindow = 64;
+  size_t ahead = index + 1;
   for (unsigned spins = 0;; ++spins) {
-    const uint64_t slot = run.slots[index].load(std::memory_order_acquire);
-    if (slot & Run::kDone) return static_cast<uint32_t>(slot >> 32);
+    const uint64_t value = slot.load(std::memory_order_acquire);
+    if (value & Run::kDone) return static_cast<uint32_t>(value >> 32);
+    while (ahead < run.added && ahead <= index + kHelpWindow) {
+      if (run.ReadIfFree(ahead++)) {
+        spins = 0;
+        break;
+      }
+    }
     if (spins < 4096)
       CpuRelax();
     else
@@ -283,7 +358,8 @@ uint32_t RecordsAhead::Get(size_t index) {
 
 void RecordsAhead::Stop() {
   if (!run_) return;
-  run_->stop.store(true, std::memory_order_relaxed);
+  run_->published.store(Run::kStopped, std::memory_order_release);
+  run_->published.notify_one();
   run_->thread.join();
   close(run_->fd);
   delete run_;

@@ -88,12 +88,15 @@ uint32_t RecordAttributes(const std::string& path, std::string_view name);
 constexpr uint32_t kRecordNeedsPath = 0x80000000;
 uint32_t RecordAttributesAt(int directoryFd, const char* name);
 
-// The attribute records of a run of names of one directory, read on a second
-// thread while the caller works through the run. A record costs the kernel
-// a path lookup per file, about as much as a whole pass of a simple batch
-// loop, so a loop over a large directory would otherwise take twice as long.
-// The caller asks for the names in any order: one the thread has not
-// reached yet is read by the caller itself, one it is reading is waited for.
+// The attribute records of the names of one directory, read on a second
+// thread while the caller lists the directory and works through the names.
+// A record costs the kernel a path lookup per file, about as much as a whole
+// pass of a simple batch loop, so a loop over a large directory would
+// otherwise take twice as long. The caller adds names as it lists them and
+// publishes them now and then; the thread reads the records of published
+// names in order. The caller asks for the names in any order: one the
+// thread has not reached yet is read by the caller itself, and while the
+// thread reads the one asked for, the caller reads the next free ones.
 class RecordsAhead {
  public:
   RecordsAhead() = default;
@@ -101,14 +104,19 @@ class RecordsAhead {
   RecordsAhead(const RecordsAhead&) = delete;
   RecordsAhead& operator=(const RecordsAhead&) = delete;
 
-  // Starts reading the records of the names that begin at `starts` in
-  // `names` (each ended by a NUL), in the directory open as directoryFd (the
-  // thread reads through its own copy of the descriptor). False when no
-  // thread was started (one processor only, or no resources): the caller
-  // reads records itself then.
-  bool Start(int directoryFd, std::string names, std::vector<uint32_t> starts);
+  // Starts a thread for the directory open as directoryFd (it reads through
+  // its own copy of the descriptor). False when none was started (one
+  // processor only, or no resources): the caller reads records itself then.
+  bool Start(int directoryFd);
   bool Running() const { return run_ != nullptr; }
-  // What RecordAttributesAt gives for name `index` of the run.
+  // Adds the next name (copied); its index is size() before the call. False
+  // when the run holds all the names it can: the caller reads the records of
+  // that name and the later ones itself.
+  bool Add(std::string_view name);
+  size_t size() const;
+  // Lets the thread see the names added so far.
+  void Publish();
+  // What RecordAttributesAt gives for name `index`.
   uint32_t Get(size_t index);
   // Ends the thread (it finishes the record it is reading) and waits for it.
   void Stop();

@@ -147,21 +147,26 @@ class FileSearch {
   platform::DirectoryListing own_;
   bool ownsListing_ = false;
   // Where the mask needs every name's record, the names that fit the
-  // listing's pattern are read a batch at a time and their records read
-  // ahead on a second thread while the caller works through the batch.
+  // listing's pattern are listed a batch ahead of the caller, and a second
+  // thread reads their records as they are listed.
   struct Batch {
     std::string names;  // each ended by a NUL
     std::vector<uint32_t> starts;
     std::vector<EntryType> types;
     size_t next = 0;
-    size_t size = 0;  // the next batch's size
+    size_t size = 0;   // the next batch's size
+    size_t base = 0;   // the number of names of the earlier batches
+    size_t recordsFrom = 0;  // the name whose record the thread reads first
+    bool threadTried = false;
     platform::RecordsAhead records;
+    // Back to the first name of the listing.
     void Clear() {
       records.Stop();
       names.clear();
       starts.clear();
       types.clear();
-      next = 0;
+      next = size = base = recordsFrom = 0;
+      threadTried = false;
     }
   };
   Batch batch_;
@@ -219,7 +224,7 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
   platformPattern_ = hasSets_ ? LiteralBrackets(namePart_) : namePart_;
   nameTest_ = hasSets_;
   listed_ = 0;
-  batch_.size = 0;
+  batch_.Clear();
   return true;
 }
 
@@ -351,8 +356,10 @@ bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& en
   if (batch_.next == batch_.starts.size() && !FillBatch(listing)) return false;
   const size_t index = batch_.next++;
   entry.Reset(batch_.names.data() + batch_.starts[index], batch_.types[index]);
-  if (batch_.records.Running() && !IsDotName(entry.name)) {
-    entry.record_ = batch_.records.Get(index);
+  const size_t run = batch_.base + index - batch_.recordsFrom;
+  if (batch_.records.Running() && batch_.base + index >= batch_.recordsFrom &&
+      run < batch_.records.size() && !IsDotName(entry.name)) {
+    entry.record_ = batch_.records.Get(run);
     entry.haveRecord_ = entry.record_ != platform::kRecordNeedsPath;
   }
   return true;
@@ -362,9 +369,16 @@ bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& en
 // Batches grow from a few names, so that a small directory costs no thread.
 bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
   constexpr size_t kFirstBatch = 64, kLargestBatch = 8192;
-  constexpr size_t kThreadedBatch = 48;  // fewer names are not worth a thread
-  batch_.Clear();
+  constexpr size_t kThreadedNames = 48;  // fewer names are not worth a thread
+  constexpr size_t kPublishEvery = 64;   // names handed to the thread at a time
+  batch_.base += batch_.starts.size();
+  batch_.names.clear();
+  batch_.starts.clear();
+  batch_.types.clear();
+  batch_.next = 0;
   batch_.size = batch_.size == 0 ? kFirstBatch : std::min(batch_.size * 2, kLargestBatch);
+  platform::RecordsAhead& records = batch_.records;
+  bool feeding = records.Running();
   const char* found;
   EntryType type;
   while (batch_.starts.size() < batch_.size && listing.Next(found, type)) {
@@ -373,11 +387,22 @@ bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
     batch_.starts.push_back(static_cast<uint32_t>(batch_.names.size()));
     batch_.names.append(found).push_back('\0');
     batch_.types.push_back(type);
+    if (feeding) {
+      feeding = records.Add(found);
+      if (records.size() % kPublishEvery == 0) records.Publish();
+    } else if (!batch_.threadTried && batch_.base + batch_.starts.size() == kThreadedNames) {
+      // Enough names for a thread: it starts on those of this batch.
+      batch_.threadTried = true;
+      if (records.Start(listing.fd())) {
+        batch_.recordsFrom = batch_.base;
+        feeding = true;
+        for (size_t i = 0; i < batch_.starts.size() && feeding; ++i)
+          feeding = records.Add(batch_.names.data() + batch_.starts[i]);
+      }
+    }
   }
-  if (batch_.starts.empty()) return false;
-  if (batch_.starts.size() >= kThreadedBatch)
-    batch_.records.Start(listing.fd(), batch_.names, batch_.starts);
-  return true;
+  if (records.Running()) records.Publish();
+  return !batch_.starts.empty();
 }
 
 bool FileSearch::WithinMask(FileEntry& entry) const {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,8 @@ TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
   EXPECT_TRUE(!entry_.IsDirectory() && entry_.IsLink()) << "a dangling link is a file";
 }
 
-// A large directory has its records read ahead on a second thread, in
-// batches: every name still gets its own record, across batch ends, on the
+// A large directory has its records read ahead on a second thread as it is
+// listed: every name still gets its own record, across batch ends, on the
 // shared and on an own listing, and a search given up halfway ends cleanly.
 TEST_F(FindFileTest, RecordsOfALargeDirectory) {
   constexpr int kFiles = 700;
@@ -195,6 +196,11 @@ TEST_F(FindFileTest, RecordsOfALargeDirectory) {
     EXPECT_EQ(FindIn("f*", own), visible) << "hidden or system files were listed";
     EXPECT_EQ(FindIn("f*", own | 0x02), visibleOrHidden) << "system files were listed";
     EXPECT_EQ(FindIn("f*", own | 0x06).size(), size_t{kFiles});
+    // Names the pattern rejects are never handed to the thread.
+    Names ones;
+    std::copy_if(visible.begin(), visible.end(), std::back_inserter(ones),
+                 [](const std::string& n) { return n[1] == '1'; });
+    EXPECT_EQ(FindIn("f1*", own), ones);
   }
   std::string pattern = dir_ + "/f*";
   int seen = 0;
