@@ -1,5 +1,6 @@
 #include "shell/vars/expand.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,6 +181,12 @@ int ExpandVariables(std::string& text, int mode) {
   size_t previous = std::string::npos;
   int repeats = 0;
   while (true) {
+    // Without a % there is nothing to expand or rewrite, and without a
+    // back-quote no quote can be left open: the scans below would find
+    // nothing (most commands, and every command once its last reference is
+    // expanded).
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '`'; }))
+      return 0;
     // The current command ends here; what follows is expanded when it runs.
     const std::string_view commandQuotes =
         command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";

@@ -65,6 +65,25 @@ TEST(Wildcard, FileNameRules) {
   ExpectMatches(cases, std::size(cases), true);
 }
 
+// Stars and a plain tail take a quicker path, which must agree with the rules.
+TEST(Wildcard, StarsAndAPlainTail) {
+  const MatchCase cases[] = {
+      {"the tail must end the name", "*.txt", "a.txt.txt", true},
+      {"the tail is not found in the middle", "*.txt", "a.txt.bak", false},
+      {"the stars may take nothing", "*.txt", ".txt", true},
+      {"case is ignored", "**.TxT", "NOTES.tXt", true},
+      {"a shorter name", "*.txt", "xt", false},
+      {"a two-byte character before the tail", "*.txt", "\xc3\xa9.txt", true},
+      {"a two-byte character in the tail's place", "*e", "\xc3\xa9", false},
+      {"a trailing dot still matches the end", "*x.", "ax", true},
+      {"a lone star takes . as empty", "*", ".", true},
+      {"a star and a tail miss . as empty", "*.", ".", true},
+  };
+  ExpectMatches(cases, std::size(cases), true);
+  EXPECT_NE(MatchWildcard("*x.", "ax", false), 0) << "no trailing-dot rule in plain mode";
+  EXPECT_EQ(MatchWildcard("*.", "..", false), 0);
+}
+
 TEST(Wildcard, PlainStringsHaveNoDotRules) {
   const MatchCase cases[] = {
       {"? stops at a dot in plain mode", "ab??.txt", "ab.txt", false},
