@@ -580,7 +580,13 @@ int CmdFor(int, char**) {
     for (long current = start;; current += step) {
       if (const int usage = run(std::to_string(current)); usage != 0) return usage;
       if (finished()) break;
-      if ((step > 0 && current >= end) || (step <= 0 && current <= end)) break;
+      // The first number is always used; after it, only numbers up to the
+      // end (a step that does not land on the end stops short of it).
+      long next = 0;
+      if (step == 0 ? current <= end
+                    : __builtin_add_overflow(current, step, &next) ||
+                          (step > 0 ? next > end : next < end))
+        break;
       PumpMessages(false);
     }
     return result;
