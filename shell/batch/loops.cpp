@@ -143,6 +143,10 @@ struct DoLoop {
   std::string set;
   FileEntry search;
   bool searching = false;
+  // A file set's /A: (the attribute bytes as it set them) and ranges.
+  bool attributes = false;
+  uint8_t required = 0, excluded = 0;
+  FileRanges ranges;
   ListFile list;
 };
 
@@ -153,6 +157,32 @@ int DoCondition(const std::string& text) {
   const int value = EvaluateCondition(copy, false);
   if (value < 0) return -ShowUsage(kDoUsage);
   return value;
+}
+
+// Takes the range switches and /A: out of a DO's file set. 0, or non-zero
+// for a faulty switch.
+int TakeSetSwitches(DoLoop& loop) {
+  if (ParseRanges(loop.set, loop.ranges, false) != 0) return 2;
+  for (int index = 0;;) {
+    bool found = false;
+    size_t start = 0;
+    const std::string word = GetArgument(loop.set, index, kArgSwitchNotSeparate, &found, &start);
+    if (!found) break;
+    if (word.size() < 2 || word[0] != '/' || (word[1] | 0x20) != 'a') {
+      ++index;
+      continue;
+    }
+    const std::string_view spec = std::string_view(word).substr(2);
+    if (ParseAttributeSwitch(spec) != spec.size()) return 2;
+    loop.attributes = true;
+    loop.required = gRequiredAttributes;
+    loop.excluded = gExcludedAttributes;
+    size_t end = start + word.size();
+    while (end < loop.set.size() && IsBlank(loop.set[end])) ++end;
+    loop.set.erase(start, end - start);
+  }
+  loop.set = std::string(TrimBlanks(loop.set));
+  return 0;
 }
 
 // Parses the repetitor; 0, or the usage result.
@@ -187,7 +217,8 @@ int ParseRepetitor(std::string tail, DoLoop& loop) {
     loop.set = std::string(TrimBlanks(std::string_view(words).substr(setStart)));
     if (loop.set.empty()) return ShowUsage(kDoUsage);
     loop.kind = loop.set[0] == '@' ? Repetitor::InList : Repetitor::InFiles;
-    return 0;
+    if (loop.kind == Repetitor::InFiles && TakeSetSwitches(loop) != 0) return ShowUsage(kDoUsage);
+    return loop.set.empty() ? ShowUsage(kDoUsage) : 0;
   }
   char name[80] = {};
   long start = 0, end = 0;
@@ -240,9 +271,18 @@ int PreparePass(DoLoop& loop) {
     }
     case Repetitor::InFiles: {
       std::string pattern = loop.set;
+      uint32_t flags = FIND_NO_DOTS | FIND_OWN_HANDLE | FIND_RANGES | 0x10;
+      if (loop.attributes) {
+        // The body may have changed the shell-wide attribute bytes.
+        gRequiredAttributes = loop.required;
+        gExcludedAttributes = loop.excluded;
+        flags |= FIND_ATTR_FILTER | 0x07;
+      }
+      if (!loop.searching) loop.search.ranges = loop.ranges;
+      // The value is the name with the set's path part, as typed.
+      std::string path;
       const std::string* found =
-          FindFile(loop.searching ? 'O' : 'N', pattern,
-                   FIND_NO_DOTS | FIND_OWN_HANDLE | FIND_RANGES | 0x10, loop.search);
+          FindFile(loop.searching ? 'O' : 'N', pattern, flags, loop.search, &path);
       loop.searching = true;
       if (!found) {
         ++gBlocks.doLeave;
@@ -443,14 +483,66 @@ void ParseForOptions(std::string_view text, ForOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// Where the leading switches are: [start, end) of each, /F's option string
+// passed over.
+std::vector<std::pair<size_t, size_t>> LeadingSwitches(std::string_view tail) {
+  std::vector<std::pair<size_t, size_t>> words;
+  auto skipBlanks = [&tail](size_t i) {
+    while (i < tail.size() && IsBlank(tail[i])) ++i;
+    return i;
+  };
+  size_t i = skipBlanks(0);
+  while (i + 1 < tail.size() && tail[i] == '/') {
+    size_t end = i + 1;
+    if (tail[end] == '[') {  // a range switch may hold blanks
+      const size_t close = tail.find(']', end);
+      end = close == std::string_view::npos ? tail.size() : close + 1;
+    }
+    while (end < tail.size() && !IsBlank(tail[end])) ++end;
+    words.emplace_back(i, end);
+    i = skipBlanks(end);
+    if (end - words.back().first == 2 && (tail[end - 1] | 0x20) == 'f' && i < tail.size() &&
+        tail[i] == '"') {
+      const size_t close = tail.find('"', i + 1);
+      i = skipBlanks(close == std::string_view::npos ? tail.size() : close + 1);
+    }
+  }
+  return words;
+}
+
+// Takes the range switches out of FOR's leading switches (they may come
+// anywhere among them) and reads them into `ranges`; `selection` gets every
+// switch that selects files (/[...], /A..., /H), each followed by a blank,
+// which FOR /R hands on to the FOR it runs in each directory. 0, or 2 after
+// an error was reported.
+int TakeSelectionSwitches(std::string& tail, FileRanges& ranges, std::string& selection) {
+  std::string rangeText;
+  const auto words = LeadingSwitches(tail);
+  for (auto word = words.rbegin(); word != words.rend(); ++word) {
+    const std::string text = tail.substr(word->first, word->second - word->first);
+    const bool range = text[1] == '[';
+    const char letter = static_cast<char>(text[1] | 0x20);
+    if (range || letter == 'a' || letter == 'h') selection.insert(0, text + ' ');
+    if (!range) continue;
+    rangeText.insert(0, text + ' ');
+    tail.erase(word->first, word->second - word->first);
+  }
+  return ParseRanges(rangeText, ranges, true);
+}
+
+}  // namespace
+
 int CmdFor(int, char**) {
   std::string tail(SkipBlanks(CurrentArgumentText()));
   uint32_t switches = 0;
   ForOptions options;
-  std::string collected;  // the leading switches, for /R
-  // Range switches (/[d...], /[s...], /[t...], /[!...]) among the leading ones.
+  // Range switches (/[d...], /[s...], /[t...], /[!...]) among the leading
+  // ones; the switches that select files are kept for /R.
   FileRanges ranges;
-  if (ParseRanges(tail, ranges, true) != 0) return 2;
+  std::string collected;
+  if (TakeSelectionSwitches(tail, ranges, collected) != 0) return 2;
   tail = std::string(SkipBlanks(tail));
   uint8_t required = 0, excluded = 0;
   // Leading switches.
@@ -478,10 +570,6 @@ int CmdFor(int, char**) {
     } else if (word.size() != 2) {
       return ShowUsage(kForUsage);
     }
-    if ((word[1] | 0x20) == 'a' || (word[1] | 0x20) == 'h') {
-      collected += word;
-      collected += ' ';
-    }
     tail.erase(0, SkipBlanksAt(tail, end));
     if ((switches & kForFile) && !tail.empty() && tail[0] == '"') {
       const size_t close = tail.find('"', 1);
@@ -492,19 +580,29 @@ int CmdFor(int, char**) {
   }
 
   if (switches & kForRecurse) {
-    // /R [dir]: the FOR runs in the directory and each one below it.
-    std::string directory;
-    if (!tail.empty() && tail[0] != '%') {
-      size_t end = 0;
-      while (end < tail.size() && !IsBlank(tail[end])) ++end;
-      directory = tail.substr(0, end);
-      tail.erase(0, SkipBlanksAt(tail, end));
-      if (ExpandVariables(directory, kExpandFragment) != 0) return 2;
+    // /R [dir]: the FOR runs in the directory (the current one without a
+    // name) and in each one below it, through GLOBAL; the first word is the
+    // directory unless it is the variable (a variable may name the directory
+    // when the variable follows it).
+    bool found = false;
+    std::string directory = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
+    const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate);
+    if (!found || (!directory.empty() && directory[0] == '%' && (second.empty() || second[0] != '%')))
+      directory.clear();
+    DirectoryRestorer restorer;
+    if (restorer.saved().empty()) return 2;
+    if (!directory.empty()) {
+      size_t next = 0;
+      GetArgument(tail, 1, kArgSwitchNotSeparate, &found, &next);
+      tail.erase(0, found ? next : tail.size());
+      if (directory[0] == '%' && ExpandVariables(directory, kExpandFragment) != 0) return 2;
+      StripQuotes(directory);
+      ForwardSlashes(directory);
+      const std::string full = platform::AbsolutePath(directory);
+      if (const int error = platform::ChangeDirectory(full))
+        return ReportError(platform::Os2ErrorFromErrno(error), directory);
     }
-    std::string line = "global /iq ";
-    if (!directory.empty()) line = "global /iq /d\"" + directory + "\" ";
-    line += "for " + collected + "/z " + tail;
-    return ExecuteLine(line, 0);
+    return ExecuteLine("global /iq for " + collected + "/z " + tail, 0);
   }
 
   // %var IN (set) [DO] command
@@ -611,10 +709,13 @@ int CmdFor(int, char**) {
         gExcludedAttributes = excluded;
         flags |= FIND_ATTR_FILTER | 0x17;
       }
+      // The value is the name with the element's path part, as typed (with
+      // /Z the current directory's).
+      std::string path;
       for (char mode = 'N';; mode = 'O') {
-        const std::string* file = FindFile(mode, pattern, flags, entry);
+        const std::string* file = FindFile(mode, pattern, flags, entry, &path);
         if (!file) break;
-        if ((switches & kForHidden) && (*file == "." || *file == "..")) continue;
+        if ((switches & kForHidden) && (entry.name == "." || entry.name == "..")) continue;
         if (const int usage = run(*file); usage != 0) return usage;
         if (finished()) return result;
       }

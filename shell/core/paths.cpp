@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/core/messages.h"
@@ -267,6 +268,12 @@ bool IsAbsolutePathArgument(std::string_view argument) {
   if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/') return false;
   if (argument.find('/', 1) != std::string_view::npos) return true;
   return platform::PathExists(std::string(argument));
+}
+
+DirectoryRestorer::DirectoryRestorer() : saved_(platform::CurrentDirectory()) {}
+
+DirectoryRestorer::~DirectoryRestorer() {
+  if (!saved_.empty()) platform::ChangeDirectory(saved_);
 }
 
 }  // namespace crvn

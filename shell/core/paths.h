@@ -102,4 +102,19 @@ struct EntryKinds {
 };
 EntryKinds MatchEntriesInterim(const std::string& fullPath);
 
+// Puts the current directory back when it goes out of scope, a break
+// included. saved() is "" when the current directory could not be read
+// (nothing is put back then).
+class DirectoryRestorer {
+ public:
+  DirectoryRestorer();
+  ~DirectoryRestorer();
+  DirectoryRestorer(const DirectoryRestorer&) = delete;
+  DirectoryRestorer& operator=(const DirectoryRestorer&) = delete;
+  const std::string& saved() const { return saved_; }
+
+ private:
+  std::string saved_;
+};
+
 }  // namespace crvn

@@ -39,20 +39,6 @@ enum GlobalSwitch : uint32_t {
   kGlobalQuiet = 8,   // /Q
 };
 
-// Puts the current directory back when the command ends, a break included.
-class DirectoryRestorer {
- public:
-  DirectoryRestorer() : saved_(platform::CurrentDirectory()) {}
-  ~DirectoryRestorer() {
-    if (!saved_.empty()) platform::ChangeDirectory(saved_);
-  }
-  DirectoryRestorer(const DirectoryRestorer&) = delete;
-  DirectoryRestorer& operator=(const DirectoryRestorer&) = delete;
-
- private:
-  std::string saved_;
-};
-
 // The batch file GLOBAL was started from: when its command ends that file
 // (or leaves it), the walk stops.
 struct BatchPlace {
