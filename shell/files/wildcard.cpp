@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "shell/console/screen.h"
 
@@ -183,30 +182,31 @@ bool FindSegment(const Reader& r, std::string_view pattern, size_t& p, std::stri
 // all: the stars take whatever comes first and the tail has to end the name,
 // so it is compared with the name's last bytes (an ASCII byte of the name is
 // always a character of its own, and no other character upper-cases to
-// ASCII). Nothing when the pattern is of another kind, or the name is one
-// the general match treats specially.
-std::optional<int> MatchStarTail(std::string_view pattern, std::string_view name, bool dotMode) {
+// ASCII). True when the name matches so; false when it does not, when the
+// pattern is of another kind, or when the name is one the general match
+// treats specially: the general match then finds the difference to return.
+bool MatchesStarTail(std::string_view pattern, std::string_view name, bool dotMode) {
   size_t stars = 0;
   while (stars < pattern.size() && pattern[stars] == '*') ++stars;
-  if (stars == 0) return std::nullopt;
+  if (stars == 0) return false;
   const std::string_view tail = pattern.substr(stars);
   for (char c : tail) {
     const auto b = static_cast<unsigned char>(c);
     if (b == 0 || b >= 0x80 || c == '*' || c == '?' || c == '[' || c == '"' || c == ';' ||
         c == '=')
-      return std::nullopt;
+      return false;
   }
   // A trailing dot may match the end of the name; a NUL ends a name early.
-  if (!tail.empty() && tail.back() == '.') return std::nullopt;
-  if (dotMode && (name == "." || name == "..")) return std::nullopt;
-  if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  if (name.size() < tail.size()) return 1;
+  if (!tail.empty() && tail.back() == '.') return false;
+  if (dotMode && (name == "." || name == "..")) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (name.size() < tail.size()) return false;
   const std::string_view end = name.substr(name.size() - tail.size());
   for (size_t i = 0; i < tail.size(); ++i)
     if (AsciiUpperCode(static_cast<unsigned char>(tail[i])) !=
         AsciiUpperCode(static_cast<unsigned char>(end[i])))
-      return 1;
-  return 0;
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ int MatchCharSet(std::string_view setText, char32_t ch) {
 }
 
 int MatchWildcard(std::string_view pattern, std::string_view name, bool dotMode) {
-  if (const std::optional<int> quick = MatchStarTail(pattern, name, dotMode)) return *quick;
+  if (MatchesStarTail(pattern, name, dotMode)) return 0;
   const Reader r;
   if (dotMode && (pattern.empty() || pattern[0] != '[') && (name == "." || name == "..")) name = {};
   size_t p = 0, n = 0;
