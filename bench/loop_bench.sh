@@ -4,8 +4,10 @@
 #   a DO loop of 100,000 passes that raises a counter with SET /A and tests
 #   it with IF; a FOR /L loop over 100,000 values adding them up; FOR over
 #   the 20,000 files of a directory counting them, as written (hidden and
-#   system files left out) and with /A: (every file). The machines we run on
-#   are noisy: see compare() for how the figures are taken.
+#   system files left out), with /A: (every file, no attribute record read)
+#   and with a body that does nothing (what the records and the listing cost
+#   on their own). The machines we run on are noisy: see compare() for how
+#   the figures are taken.
 #
 # Usage: bench/loop_bench.sh [path-to-crvnos2]   (default: build/crvnos2 of this tree)
 set -euo pipefail
@@ -59,6 +61,9 @@ BTM
 # The same loop with /A: (every file, whatever its attributes): no attribute
 # record is read, which shows what the records cost.
 sed 's|for %f|for /a: %f|' forfiles.btm >forfilesall.btm
+# The records alone: the same FOR with a body that does nothing, against the
+# whole bash loop (its count line is printed so that the results compare).
+printf '@echo off\nfor %%f in (many/*.txt) do rem\necho 20000\n' >forfilesrem.btm
 cat >forfiles.sh <<'SH'
 c=0
 for f in many/*; do c=$((c+1)); done
@@ -84,8 +89,9 @@ print(f"{name:36s} {c:10.3f} {b:10.3f} {c/b:8.2f}")
 PY
 }
 printf '%-36s %10s %10s %8s\n' loop "crvnos2 s" "bash s" ratio
-for name in doloop forloop forfiles forfilesall; do
-  script=${name%all}.sh
+for name in doloop forloop forfiles forfilesall forfilesrem; do
+  script=${name%all}
+  script=${script%rem}.sh
   [[ $("$crvn" /c $name.btm | tail -1) == $(bash $script | tail -1) ]] ||
     { echo "loop_bench: $name gives another result than bash" >&2; exit 1; }
   compare "$name" "$crvn /c $name.btm" "bash $script"

@@ -18,38 +18,65 @@ namespace {
 
 constexpr size_t kArgumentLimit = 511;
 
-// Finds argument `index` of `text` (which the scan may rewrite: `%=`).
-bool FindArgument(std::string& text, int index, uint32_t options, size_t& start, size_t& end) {
-  const char switchChar = static_cast<char>(gOptions->SwitchChar);
-  const bool commas = !gShell.commaSuppression;
-  std::string separators = " \t";
-  if (commas) separators += ',';
-  if (!(options & kArgSwitchNotSeparate)) separators += switchChar;
-  std::string quotes = (options & kArgDoubleQuoteOnly) ? "\"" : "`\"";
-  if (options & kArgBrackets) quotes += '[';
-  if (options & kArgParensAndBrackets) quotes += "([";
+// The separators and quotes of an argument scan with `options`.
+struct ArgumentScan {
+  char switchChar;
+  bool commas;
+  bool switchesSeparate;
+  char separators[8];
+  char quotes[8];
+};
 
-  size_t position = 0;
-  for (int k = 0;; ++k) {
-    while (position < text.size() &&
-           (IsBlank(text[position]) || (commas && text[position] == ',')))
-      ++position;
-    if (position >= text.size()) return false;
-    const size_t argumentStart = position;
-    const size_t scanFrom =
-        (text[position] == switchChar && !(options & kArgSwitchNotSeparate)) ? position + 1
-                                                                               : position;
-    const long found = FindCommandEnd(text, scanFrom, separators.c_str(), quotes);
-    if (found < 0) return false;
-    if (k == index) {
-      start = argumentStart;
-      end = static_cast<size_t>(found);
-      return true;
-    }
-    position = static_cast<size_t>(found);
+ArgumentScan ScanFor(uint32_t options) {
+  ArgumentScan scan{};
+  scan.switchChar = static_cast<char>(gOptions->SwitchChar);
+  scan.commas = !gShell.commaSuppression;
+  scan.switchesSeparate = !(options & kArgSwitchNotSeparate);
+  size_t n = 0;
+  scan.separators[n++] = ' ';
+  scan.separators[n++] = '\t';
+  if (scan.commas) scan.separators[n++] = ',';
+  if (scan.switchesSeparate) scan.separators[n++] = scan.switchChar;
+  scan.separators[n] = '\0';
+  n = 0;
+  if (!(options & kArgDoubleQuoteOnly)) scan.quotes[n++] = '`';
+  scan.quotes[n++] = '"';
+  if (options & kArgBrackets) scan.quotes[n++] = '[';
+  if (options & kArgParensAndBrackets) {
+    scan.quotes[n++] = '(';
+    scan.quotes[n++] = '[';
   }
+  scan.quotes[n] = '\0';
+  return scan;
 }
 
+// Finds the first argument of `text` at or after `position` (the scan may
+// rewrite the text: `%=`). False when there is none.
+bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, size_t& start,
+                  size_t& end) {
+  while (position < text.size() &&
+         (IsBlank(text[position]) || (scan.commas && text[position] == ',')))
+    ++position;
+  if (position >= text.size()) return false;
+  const size_t scanFrom =
+      (text[position] == scan.switchChar && scan.switchesSeparate) ? position + 1 : position;
+  const long found = FindCommandEnd(text, scanFrom, scan.separators, scan.quotes);
+  if (found < 0) return false;
+  start = position;
+  end = static_cast<size_t>(found);
+  return true;
+}
+
+// Finds argument `index` of `text`.
+bool FindArgument(std::string& text, int index, uint32_t options, size_t& start, size_t& end) {
+  const ArgumentScan scan = ScanFor(options);
+  size_t position = 0;
+  for (int k = 0;; ++k) {
+    if (!NextArgument(text, position, scan, start, end)) return false;
+    if (k == index) return true;
+    position = end;
+  }
+}
 
 // Parses one switch (the argument without its switch character).
 int ParseOneSwitch(std::string_view body, std::string_view letters, uint32_t& bits) {
@@ -90,27 +117,30 @@ int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, b
   if (!letters.empty() && letters[0] == '*' && gResetAttributeSelection)
     gResetAttributeSelection();
   bits = 0;
-  const char switchChar = static_cast<char>(gOptions->SwitchChar);
-  int index = 0;
+  const ArgumentScan scan = ScanFor(0);
+  // One pass over the arguments: a switch taken out leaves the next argument
+  // where it began.
+  size_t position = 0;
   while (true) {
     size_t start = 0, end = 0;
-    if (!FindArgument(text, index, 0, start, end)) return 0;
-    if (text[start] != switchChar) {
+    if (!NextArgument(text, position, scan, start, end)) return 0;
+    if (text[start] != scan.switchChar) {
       if (stopAtFirst) return 0;
-      ++index;
+      position = end;
       continue;
     }
     uint32_t found = 0;
     if (ParseOneSwitch(std::string_view(text).substr(start + 1, end - start - 1), letters, found))
       return 2;
     if (!found) {
-      ++index;
+      position = end;
       continue;
     }
     bits |= found;
     if (stopAtFirst)
       while (end < text.size() && IsBlank(text[end])) ++end;
     text.erase(start, end - start);
+    position = start;
   }
 }
 
