@@ -179,6 +179,15 @@ void ResetCommandFlags() { gFlags = MakeFlags(); }
 
 // The length of the command name at the start of `text` (at most 11 so that a
 // longer word never matches).
+static bool IsNameEnder(char c) {
+  static const auto table = [] {
+    std::array<bool, 256> enders{};
+    for (char e : kNameEnders) enders[static_cast<unsigned char>(e)] = true;
+    return enders;
+  }();
+  return table[static_cast<unsigned char>(c)];
+}
+
 static size_t CommandNameLength(std::string_view text) {
   const char separator = static_cast<char>(gOptions->CommandSep);
   const char switchChar = static_cast<char>(gOptions->SwitchChar);
@@ -187,32 +196,55 @@ static size_t CommandNameLength(std::string_view text) {
     const char c = text[i];
     if (c == '\0' || c == separator || c == switchChar) break;
     if (c == ':' && !(text.size() > 1 && text[1] == ':')) break;
-    if (c != ':' && kNameEnders.find(c) != std::string_view::npos) break;
+    if (c != ':' && IsNameEnder(c)) break;
     ++i;
   }
   return i;
 }
 
-int LookupCommand(std::string_view text, bool includeDisabled) {
-  const size_t length = CommandNameLength(text);
-  if (length == 0 || length > 10) return -1;
-  const std::string_view name = text.substr(0, length);
+// The row of a command name (any case), or -1.
+static int FindCommandRow(std::string_view name) {
   int low = 0, high = kCommandCount - 1;
   while (low <= high) {
     const int middle = (low + high) / 2;
     const int order = CompareNoCase(name, kCommands[middle].name);
-    if (order == 0) {
-      if (!(gFlags[middle] & kBackslashOk) && length < text.size() && text[length] == '\\')
-        return -1;
-      if ((gFlags[middle] & kDisabled) && !includeDisabled) return -1;
-      return middle;
-    }
+    if (order == 0) return middle;
     if (order < 0)
       high = middle - 1;
     else
       low = middle + 1;
   }
   return -1;
+}
+
+int LookupCommand(std::string_view text, bool includeDisabled) {
+  const size_t length = CommandNameLength(text);
+  if (length == 0 || length > 10) return -1;
+  const std::string_view name = text.substr(0, length);
+  // The rows of the names met lately, found again without the search: the
+  // same few commands come back in every pass of a loop. A name of up to 10
+  // characters, upper-cased, is the key (with its length, so that no two
+  // names share one).
+  struct Remembered {
+    uint64_t low = 0, high = ~uint64_t{0};
+    int row = -1;
+  };
+  static std::array<Remembered, 64> remembered;
+  uint64_t low = 0, high = length;
+  for (size_t i = 0; i < length; ++i) {
+    const uint64_t c = static_cast<unsigned char>(AsciiUpper(name[i]));
+    if (i < 8)
+      low |= c << (8 * i);
+    else
+      high |= c << (8 * (i - 6));
+  }
+  Remembered& slot = remembered[((low ^ high) * 0x9E3779B97F4A7C15ull) >> 58];
+  if (slot.low != low || slot.high != high) slot = {low, high, FindCommandRow(name)};
+  const int row = slot.row;
+  if (row < 0) return -1;
+  if (!(gFlags[row] & kBackslashOk) && length < text.size() && text[length] == '\\') return -1;
+  if ((gFlags[row] & kDisabled) && !includeDisabled) return -1;
+  return row;
 }
 
 // True when the argument text starts with exactly the switch character and ?.

@@ -99,6 +99,19 @@ size_t FindEntry(std::string_view name, const VarList& list) {
   return offset;
 }
 
+// True when `name` was found missing and no name has come or gone since: a
+// shared list's lock is not needed to know that (the names count is read
+// atomically, and a name added at this moment by another shell is simply
+// seen by the next look).
+bool KnownMissing(std::string_view name, const VarList& list) {
+  if (!list.data || !list.names) return false;
+  const auto lists = gFoundAt.find(list.data);
+  if (lists == gFoundAt.end()) return false;
+  const auto hit = lists->second.find(CacheKey(name));
+  return hit != lists->second.end() && hit->second.offset == std::string_view::npos &&
+         hit->second.names == NamesCount(list);
+}
+
 struct Locked {
   const VarList& list;
   explicit Locked(const VarList& l) : list(l) {
@@ -268,6 +281,7 @@ void ForEachEntry(const VarList& list, const std::function<void(std::string_view
 }
 
 std::optional<std::string> LookupVar(std::string_view name, const VarList& list) {
+  if (KnownMissing(name, list)) return std::nullopt;
   Locked locked(list);
   const std::optional<std::string_view> value = FindVar(name, list);
   if (!value) return std::nullopt;
