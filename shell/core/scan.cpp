@@ -40,25 +40,22 @@ long FindCommandEnd(std::string& text, size_t start, const char* separators,
                     std::string_view quotes) {
   const ScanSettings s = CurrentSettings();
   const bool separatorAware = separators == nullptr || InSet(separators, s.separator);
-  // The characters that may matter, as a bit set (cheap to clear on every
-  // call); runs of the others are passed at once.
-  uint64_t special[4] = {0, 0, 0, 0};
-  auto mark = [&special](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    special[u >> 6] |= uint64_t{1} << (u & 63);
-  };
-  auto isSpecial = [&special](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (special[u >> 6] >> (u & 63)) & 1;
-  };
+  // The characters that may matter, as a table of bytes (a few vector
+  // stores to clear on every call, and one load to test a character); runs
+  // of the others are passed at once.
+  alignas(32) uint8_t special[256] = {};
+  auto mark = [&special](char c) { special[static_cast<unsigned char>(c)] = 1; };
   if (separators)
     for (const char* p = separators; *p; ++p) mark(*p);
   for (char q : quotes) mark(q);
   for (char c : {'%', '|', '&', s.escape, s.separator}) mark(c);
-  special[0] &= ~uint64_t{1};  // NUL is an ordinary character here
+  special[0] = 0;  // NUL is an ordinary character here
   size_t i = start;
   while (i < text.size()) {
-    while (i < text.size() && !isSpecial(text[i])) ++i;
+    // (The text may have been rewritten in place since the last pass.)
+    const char* const data = text.data();
+    for (const size_t size = text.size(); i < size && !special[static_cast<unsigned char>(data[i])];)
+      ++i;
     if (i >= text.size()) break;
     const char c = text[i];
     const bool isSeparator = InSet(separators, c);

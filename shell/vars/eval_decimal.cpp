@@ -216,7 +216,11 @@ int FormatDecimal(DecimalNumber number, uint32_t minDecimals, uint32_t maxDecima
   // through the carry it received.
   std::array<int, kNumberDigits> digits;
   std::copy(number.digits.begin(), number.digits.end(), digits.begin());
-  for (int i = kNumberDigits - 1; i >= 0; --i) {
+  // Nothing to round when every dropped digit is below 6 (most numbers: no
+  // dropped digit at all).
+  bool rounds = false;
+  for (int i = kept; i < kNumberDigits; ++i) rounds = rounds || digits[i] >= 6;
+  for (int i = rounds ? kNumberDigits - 1 : -1; i >= 0; --i) {
     if (i >= kept) {
       if (digits[i] >= 6) ++digits[i - 1];
     } else if (digits[i] >= 10) {
@@ -232,14 +236,18 @@ int FormatDecimal(DecimalNumber number, uint32_t minDecimals, uint32_t maxDecima
   int first = 0;
   while (first < kIntegerDigits - 1 && digits[first] == 0) ++first;
 
-  text.clear();
-  if (number.sign == '-') text += '-';
-  for (int i = first; i < kIntegerDigits; ++i) text += static_cast<char>('0' + digits[i]);
+  char out[kNumberDigits + 3];
+  size_t n = 0;
+  if (number.sign == '-') out[n++] = '-';
+  for (int i = first; i < kIntegerDigits; ++i) out[n++] = static_cast<char>('0' + digits[i]);
   if (decimals > 0) {
-    text += decimal;
-    for (int i = 0; i < decimals; ++i) text += static_cast<char>('0' + digits[kIntegerDigits + i]);
+    out[n++] = decimal;
+    for (int i = 0; i < decimals; ++i) out[n++] = static_cast<char>('0' + digits[kIntegerDigits + i]);
   }
-  if (text == "-0") text = "0";
+  if (n == 2 && out[0] == '-' && out[1] == '0')
+    text.assign("0");
+  else
+    text.assign(out, n);
   return 0;
 }
 
