@@ -322,13 +322,16 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
 
   // Elements are recorded as offsets while the text is compacted in place
   // (removed back-quotes, translated escapes); pointers are made at the end.
-  std::vector<size_t> starts;
+  // (Fixed arrays: a command splits its arguments on every run, and most
+  // have a handful.)
+  std::array<size_t, kMaxArguments> starts;
+  size_t count = 0;
   size_t read = 0;
   while (read < text.size() && IsBlank(text[read])) ++read;
   size_t write = read;
   // Element 0 is the name, so at most 254 arguments.
-  while (read < text.size() && starts.size() + 1 < kMaxArguments) {
-    starts.push_back(write);
+  while (read < text.size() && count + 1 < kMaxArguments) {
+    starts[count++] = write;
     char quote = '\0';
     while (read < text.size()) {
       const char c = text[read];
@@ -366,17 +369,17 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
   while (read < text.size()) text[write++] = text[read++];
   text.resize(write);
 
-  std::vector<char*> argv;
-  argv.reserve(starts.size() + 2);
-  argv.push_back(name0.data());
-  for (size_t start : starts) argv.push_back(text.data() + start);
-  argv.push_back(nullptr);
+  std::array<char*, kMaxArguments + 1> argv;
+  int argc = 0;
+  argv[argc++] = name0.data();
+  for (size_t i = 0; i < count; ++i) argv[argc++] = text.data() + starts[i];
+  argv[argc] = nullptr;
 
   gArgumentTexts.push_back(text);
   struct Pop {
     ~Pop() { gArgumentTexts.pop_back(); }
   } pop;
-  return handler(static_cast<int>(argv.size() - 1), argv.data());
+  return handler(argc, argv.data());
 }
 
 int ListCommands(int, char**) {
