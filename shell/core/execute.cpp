@@ -73,7 +73,9 @@ void TrimCommand(std::string& command) {
   while (end > start && (IsBlank(command[end - 1]) || command[end - 1] == '\r' ||
                          command[end - 1] == '\n'))
     --end;
-  command = command.substr(start, end - start);
+  // In place: no new string for every command.
+  command.erase(end);
+  command.erase(0, start);
 }
 
 // Reads one more line for a continuation or a group: from the batch file when
