@@ -68,9 +68,11 @@ bool ReadRecord(const std::string& path, std::string& letters) {
   return true;
 }
 
-// getxattrat (Linux 6.13): the record of a name in an open directory, without
-// walking the whole path again for every file of a listing.
+// getxattrat and listxattrat (Linux 6.13): the record of a name in an open
+// directory, without walking the whole path again for every file of a
+// listing.
 constexpr long kGetxattratCall = 464;
+constexpr long kListxattratCall = 465;
 struct XattrArgs {
   uint64_t value;
   uint32_t size;
@@ -83,6 +85,28 @@ ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t siz
   if (gNoGetxattrat) {
     errno = ENOSYS;
     return -1;
+  }
+  // The names of the file's extended attributes first: a cheaper call than
+  // reading one that is not there (no read-permission check, no error path),
+  // and most files carry no record. A file that carries one costs a second
+  // call, and so does a list too long for the buffer.
+  {
+    char list[256];
+    const long listed = syscall(kListxattratCall, directoryFd, name, 0, list, sizeof list);
+    if (listed >= 0) {
+      bool has = false;
+      for (long at = 0; at < listed && !has;) {
+        const size_t length = strnlen(list + at, static_cast<size_t>(listed - at));
+        has = std::string_view(list + at, length) == kRecordName;
+        at += static_cast<long>(length) + 1;
+      }
+      if (!has) {
+        errno = ENODATA;
+        return -1;
+      }
+    } else if (errno != ERANGE && errno != ENOSYS) {
+      return -1;
+    }
   }
   XattrArgs args{reinterpret_cast<uint64_t>(buffer), static_cast<uint32_t>(size), 0};
   const long got = syscall(kGetxattratCall, directoryFd, name, 0, kRecordName,
