@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 
 #include "shell/config/options.h"
 #include "shell/core/ascii.h"
@@ -44,11 +45,43 @@ bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
 // A name found missing is remembered with the list's names count and is
 // missing still while the count stays: only an entry added, removed or a
 // list emptied changes which names there are (a changed value does not).
+//
+// The places are kept in a small table indexed by a hash of the list and the
+// upper-cased name; a newer name takes an older one's slot. Names longer
+// than a slot holds are looked up by scanning.
 struct Remembered {
-  size_t offset;  // npos: missing
-  uint32_t names;
+  const char* list = nullptr;
+  uint8_t length = 0;
+  char name[31];  // upper-cased
+  size_t offset = 0;  // npos: missing
+  uint32_t names = 0;
 };
-std::unordered_map<const char*, std::unordered_map<std::string, Remembered>> gFoundAt;
+std::array<Remembered, 128> gRemembered;
+
+// The slot for `name` in `list`, and whether it holds that name now; null
+// when the name is too long to be remembered.
+Remembered* RememberedSlot(std::string_view name, const VarList& list, bool& holds) {
+  holds = false;
+  if (name.size() > sizeof Remembered::name) return nullptr;
+  char upper[sizeof Remembered::name];
+  uint64_t hash = reinterpret_cast<uintptr_t>(list.data) * 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < name.size(); ++i) {
+    upper[i] = AsciiUpper(name[i]);
+    hash = (hash ^ static_cast<unsigned char>(upper[i])) * 0x100000001B3ull;
+  }
+  Remembered& slot = gRemembered[(hash >> 32) % gRemembered.size()];
+  holds = slot.list == list.data && slot.length == name.size() &&
+          std::memcmp(slot.name, upper, name.size()) == 0;
+  if (!holds) {
+    slot.list = list.data;
+    slot.length = static_cast<uint8_t>(name.size());
+    std::memcpy(slot.name, upper, name.size());
+    slot.offset = std::string_view::npos;
+    slot.names = 0;
+    slot.list = nullptr;  // not valid until filled in
+  }
+  return &slot;
+}
 
 uint32_t NamesCount(const VarList& list) {
   return list.names ? __atomic_load_n(list.names, __ATOMIC_ACQUIRE) : 0;
@@ -56,12 +89,6 @@ uint32_t NamesCount(const VarList& list) {
 
 void NamesChanged(VarList& list) {
   if (list.names) __atomic_add_fetch(list.names, 1, __ATOMIC_RELEASE);
-}
-
-std::string CacheKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = AsciiUpper(c);
-  return key;
 }
 
 size_t ScanForEntry(std::string_view name, const VarList& list) {
@@ -78,24 +105,29 @@ size_t ScanForEntry(std::string_view name, const VarList& list) {
 size_t FindEntry(std::string_view name, const VarList& list) {
   if (!list.data) return std::string_view::npos;
   const bool aliases = list.kind == VarListKind::Aliases;
-  std::unordered_map<std::string, Remembered>& found = gFoundAt[list.data];
-  std::string key = CacheKey(name);
+  bool holds = false;
+  Remembered* slot = RememberedSlot(name, list, holds);
   const uint32_t names = NamesCount(list);
-  if (const auto hit = found.find(key); hit != found.end()) {
-    const size_t offset = hit->second.offset;
-    if (offset == std::string_view::npos && list.names && hit->second.names == names)
-      return offset;
+  if (holds) {
+    const size_t offset = slot->offset;
+    if (offset == std::string_view::npos && list.names && slot->names == names) return offset;
     const size_t limit = list.committed ? *list.committed : 0;
     if (offset < limit && (offset == 0 || list.data[offset - 1] == '\0') &&
         list.data[offset] != '\0' &&
         NameMatches(std::string_view(list.data + offset, strnlen(list.data + offset, limit - offset)),
                     name, aliases))
       return offset;
-    found.erase(hit);
   }
   const size_t offset = ScanForEntry(name, list);
-  if ((offset != std::string_view::npos || list.names) && found.size() < 256)
-    found.emplace(std::move(key), Remembered{offset, names});
+  // A missing name is worth remembering only where the names count tells
+  // when it may have come.
+  if (slot && (offset != std::string_view::npos || list.names)) {
+    slot->list = list.data;
+    slot->offset = offset;
+    slot->names = names;
+  } else if (slot) {
+    slot->list = nullptr;
+  }
   return offset;
 }
 
@@ -105,11 +137,9 @@ size_t FindEntry(std::string_view name, const VarList& list) {
 // seen by the next look).
 bool KnownMissing(std::string_view name, const VarList& list) {
   if (!list.data || !list.names) return false;
-  const auto lists = gFoundAt.find(list.data);
-  if (lists == gFoundAt.end()) return false;
-  const auto hit = lists->second.find(CacheKey(name));
-  return hit != lists->second.end() && hit->second.offset == std::string_view::npos &&
-         hit->second.names == NamesCount(list);
+  bool holds = false;
+  const Remembered* slot = RememberedSlot(name, list, holds);
+  return holds && slot->offset == std::string_view::npos && slot->names == NamesCount(list);
 }
 
 struct Locked {
@@ -306,6 +336,9 @@ void ClearVarList(VarList& list) {
   NamesChanged(list);
 }
 
-void ForgetRememberedEntries(const VarList& list) { gFoundAt.erase(list.data); }
+void ForgetRememberedEntries(const VarList& list) {
+  for (Remembered& slot : gRemembered)
+    if (slot.list == list.data) slot.list = nullptr;
+}
 
 }  // namespace crvn
