@@ -69,7 +69,9 @@ Remembered* RememberedSlot(std::string_view name, const VarList& list, bool& hol
     upper[i] = AsciiUpper(name[i]);
     hash = (hash ^ static_cast<unsigned char>(upper[i])) * 0x100000001B3ull;
   }
-  Remembered& slot = gRemembered[(hash >> 32) % gRemembered.size()];
+  // The top bits of a final mix: every character has reached them.
+  hash = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
+  Remembered& slot = gRemembered[(hash >> 57) % gRemembered.size()];
   holds = slot.list == list.data && slot.length == name.size() &&
           std::memcmp(slot.name, upper, name.size()) == 0;
   if (!holds) {
