@@ -481,10 +481,6 @@ void ParseForOptions(std::string_view text, ForOptions& options) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Where the leading switches are: [start, end) of each, /F's option string
 // passed over.
 std::vector<std::pair<size_t, size_t>> LeadingSwitches(std::string_view tail) {
