@@ -51,7 +51,9 @@ std::string_view FirstWord(std::string_view command) {
 
 int SetVariable(const std::string& name, std::string_view value) {
   if (name.size() == 2 && name[0] == kForVariablePrefix) NoteForVariable(name[1]);
-  std::string entry = name;
+  // One buffer for every pass: a loop sets its variable on each.
+  static std::string entry;
+  entry.assign(name);
   entry += '=';
   entry += value;
   return SetVar(entry, Environment());

@@ -239,12 +239,18 @@ std::string NormaliseAliasDefinition(std::string_view text) {
 
 int SetVar(std::string_view text, VarList& list) {
   if (!text.empty() && text[0] == '=') return ReportError(kMsgSyntaxError, text);
-  std::string definition;
+  // The definition is used where it stands unless it has to be rewritten,
+  // or lies in the list itself, which the change moves.
+  std::string rewritten;
+  std::string_view definition = text;
+  const bool inList = list.data && text.data() >= list.data && text.data() < list.data + list.reserved;
   if (list.kind == VarListKind::Aliases) {
-    definition = NormaliseAliasDefinition(text);
-  } else {
-    definition = std::string(text);
-    if (definition.find('=') == std::string::npos) definition += '=';
+    rewritten = NormaliseAliasDefinition(text);
+    definition = rewritten;
+  } else if (inList || text.find('=') == std::string_view::npos) {
+    rewritten = std::string(text);
+    if (rewritten.find('=') == std::string::npos) rewritten += '=';
+    definition = rewritten;
   }
   const size_t equals = definition.find('=');
   if (equals == 0) return ReportError(kMsgSyntaxError, text);

@@ -141,7 +141,10 @@ class Evaluator {
       : scanner_(text, decimal, thousands), decimal_(decimal) {}
 
   int Run(DecimalNumber& result) {
-    std::vector<Level> levels(1);
+    // One stack for every run (an evaluation never starts another), so that
+    // a loop's SET /A does not allocate it afresh on every pass.
+    static std::vector<Level> levels;
+    levels.assign(1, Level{});
     DecimalNumber operand;
     bool first = true;
     for (;;) {
