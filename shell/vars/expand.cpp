@@ -169,6 +169,28 @@ size_t FirstWordEnd(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// True when nothing in `text` needs the command scanner: no quote, no group
+// at its start, no escape character, no command separator (compound or
+// not), no %= or %+, and options that keep % out of those roles. In such a
+// text the command ends at the end and every % outside is a reference.
+bool IsPlainText(const std::string& text, const ShellOptions& options) {
+  const char escape = static_cast<char>(options.EscapeChar);
+  const char separator = static_cast<char>(options.CommandSep);
+  const char switchChar = static_cast<char>(options.SwitchChar);
+  if (escape == '%' || separator == '%' || switchChar == '%') return false;
+  if (!text.empty() && text[0] == '(') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '`' || c == '|' || c == '&' || c == escape || c == separator) return false;
+    if (c == '%' && i + 1 < text.size() && (text[i + 1] == '=' || text[i + 1] == '+')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ExpandVariables(std::string& text, int mode) {
   const ShellOptions& options = *gOptions;
   if (options.ExpansionOff & kNoVariables) return 0;
@@ -187,24 +209,32 @@ int ExpandVariables(std::string& text, int mode) {
     // expanded).
     if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '`'; }))
       return 0;
-    // The current command ends here; what follows is expanded when it runs.
-    const std::string_view commandQuotes =
-        command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";
-    const long commandEnd = FindCommandEnd(text, 0, nullptr, commandQuotes);
-    if (commandEnd < 0) return 2;
-
-    // The next % outside back-quotes (and outside a command group here).
-    size_t from = position;
-    if (command && from < text.size() && text[from] == '(') {
-      const long close = FindCommandEnd(text, from, ")", "`(");
-      if (close < 0) return 2;
-      from = static_cast<size_t>(close) + 1;
-    }
+    long commandEnd = static_cast<long>(text.size());
     size_t at = text.size();
-    if (from < text.size()) {
-      const long found = FindCommandEnd(text, from, "%", "`");
-      if (found < 0) return 2;
-      at = static_cast<size_t>(found);
+    if (IsPlainText(text, options) && !(command && position < text.size() && text[position] == '(')) {
+      // A plain text (no quotes, groups, escapes, command separators, %= or
+      // %+) is one command, and its next reference is its next %: the two
+      // scans below would find just that, at several times the cost.
+      at = std::min(text.find('%', position), text.size());
+    } else {
+      // The current command ends here; what follows is expanded when it runs.
+      const std::string_view commandQuotes =
+          command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";
+      commandEnd = FindCommandEnd(text, 0, nullptr, commandQuotes);
+      if (commandEnd < 0) return 2;
+
+      // The next % outside back-quotes (and outside a command group here).
+      size_t from = position;
+      if (command && from < text.size() && text[from] == '(') {
+        const long close = FindCommandEnd(text, from, ")", "`(");
+        if (close < 0) return 2;
+        from = static_cast<size_t>(close) + 1;
+      }
+      if (from < text.size()) {
+        const long found = FindCommandEnd(text, from, "%", "`");
+        if (found < 0) return 2;
+        at = static_cast<size_t>(found);
+      }
     }
     if (at < text.size() && at == previous) {
       if (++repeats > kRepeatLimit) return ReportError(kMsgVariableLoop, text.substr(at));
