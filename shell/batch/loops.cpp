@@ -582,17 +582,16 @@ int CmdFor(int, char**) {
     // name) and in each one below it, through GLOBAL; the first word is the
     // directory unless it is the variable (a variable may name the directory
     // when the variable follows it).
-    bool found = false;
+    bool found = false, hasSecond = false;
+    size_t secondStart = 0;
     std::string directory = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
-    const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate);
+    const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate, &hasSecond, &secondStart);
     if (!found || (!directory.empty() && directory[0] == '%' && (second.empty() || second[0] != '%')))
       directory.clear();
     DirectoryRestorer restorer;
     if (restorer.saved().empty()) return 2;
     if (!directory.empty()) {
-      size_t next = 0;
-      GetArgument(tail, 1, kArgSwitchNotSeparate, &found, &next);
-      tail.erase(0, found ? next : tail.size());
+      tail.erase(0, hasSecond ? secondStart : tail.size());
       if (directory[0] == '%' && ExpandVariables(directory, kExpandFragment) != 0) return 2;
       StripQuotes(directory);
       ForwardSlashes(directory);

@@ -177,8 +177,6 @@ uint32_t CommandFlags(int index) { return gFlags[index]; }
 void SetCommandFlags(int index, uint32_t flags) { gFlags[index] = flags; }
 void ResetCommandFlags() { gFlags = MakeFlags(); }
 
-// The length of the command name at the start of `text` (at most 11 so that a
-// longer word never matches).
 static bool IsNameEnder(char c) {
   static const auto table = [] {
     std::array<bool, 256> enders{};
@@ -188,6 +186,8 @@ static bool IsNameEnder(char c) {
   return table[static_cast<unsigned char>(c)];
 }
 
+// The length of the command name at the start of `text` (at most 11 so that a
+// longer word never matches).
 static size_t CommandNameLength(std::string_view text) {
   const char separator = static_cast<char>(gOptions->CommandSep);
   const char switchChar = static_cast<char>(gOptions->SwitchChar);

@@ -156,8 +156,8 @@ class FileSearch {
     size_t next = 0;
     size_t size = 0;   // the next batch's size
     size_t base = 0;   // the number of names of the earlier batches
-    size_t recordsFrom = 0;  // the name whose record the thread reads first
-    bool threadTried = false;
+    // Started in the first batch or never: its names are indexed as the
+    // listing's.
     platform::RecordsAhead records;
     // Back to the first name of the listing.
     void Clear() {
@@ -165,8 +165,7 @@ class FileSearch {
       names.clear();
       starts.clear();
       types.clear();
-      next = size = base = recordsFrom = 0;
-      threadTried = false;
+      next = size = base = 0;
     }
   };
   Batch batch_;
@@ -356,10 +355,9 @@ bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& en
   if (batch_.next == batch_.starts.size() && !FillBatch(listing)) return false;
   const size_t index = batch_.next++;
   entry.Reset(batch_.names.data() + batch_.starts[index], batch_.types[index]);
-  const size_t run = batch_.base + index - batch_.recordsFrom;
-  if (batch_.records.Running() && batch_.base + index >= batch_.recordsFrom &&
-      run < batch_.records.size() && !IsDotName(entry.name)) {
-    entry.record_ = batch_.records.Get(run);
+  const size_t listed = batch_.base + index;
+  if (batch_.records.Running() && listed < batch_.records.size() && !IsDotName(entry.name)) {
+    entry.record_ = batch_.records.Get(listed);
     entry.haveRecord_ = entry.record_ != platform::kRecordNeedsPath;
   }
   return true;
@@ -371,6 +369,7 @@ bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
   constexpr size_t kFirstBatch = 64, kLargestBatch = 8192;
   constexpr size_t kThreadedNames = 48;  // fewer names are not worth a thread
   constexpr size_t kPublishEvery = 64;   // names handed to the thread at a time
+  static_assert(kThreadedNames < kFirstBatch, "the thread starts in the first batch");
   batch_.base += batch_.starts.size();
   batch_.names.clear();
   batch_.starts.clear();
@@ -390,11 +389,10 @@ bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
     if (feeding) {
       feeding = records.Add(found);
       if (records.size() % kPublishEvery == 0) records.Publish();
-    } else if (!batch_.threadTried && batch_.base + batch_.starts.size() == kThreadedNames) {
-      // Enough names for a thread: it starts on those of this batch.
-      batch_.threadTried = true;
+    } else if (batch_.base == 0 && batch_.starts.size() == kThreadedNames) {
+      // Enough names for a thread (the first batch holds more): it starts on
+      // those listed so far.
       if (records.Start(listing.fd())) {
-        batch_.recordsFrom = batch_.base;
         feeding = true;
         for (size_t i = 0; i < batch_.starts.size() && feeding; ++i)
           feeding = records.Add(batch_.names.data() + batch_.starts[i]);

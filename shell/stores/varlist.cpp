@@ -1,10 +1,10 @@
 #include "shell/stores/varlist.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "shell/config/options.h"
 #include "shell/core/ascii.h"
@@ -75,12 +75,10 @@ Remembered* RememberedSlot(std::string_view name, const VarList& list, bool& hol
   holds = slot.list == list.data && slot.length == name.size() &&
           std::memcmp(slot.name, upper, name.size()) == 0;
   if (!holds) {
-    slot.list = list.data;
+    // Taken for this name; FindEntry makes it valid when it fills it in.
+    slot.list = nullptr;
     slot.length = static_cast<uint8_t>(name.size());
     std::memcpy(slot.name, upper, name.size());
-    slot.offset = std::string_view::npos;
-    slot.names = 0;
-    slot.list = nullptr;  // not valid until filled in
   }
   return &slot;
 }

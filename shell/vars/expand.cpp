@@ -167,10 +167,6 @@ size_t FirstWordEnd(const std::string& text) {
   return i;
 }
 
-}  // namespace
-
-namespace {
-
 // True when nothing in `text` needs the command scanner: no quote, no group
 // at its start, no escape character, no command separator (compound or
 // not), no %= or %+, and options that keep % out of those roles. In such a
