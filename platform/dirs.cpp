@@ -238,6 +238,14 @@ void CpuRelax() {
 // then kDone with the bits in the upper half. Slots and the names' addresses
 // live in chunks that never move, so the thread reads them while the caller
 // adds more; `published` hands them over (release, then acquire).
+//
+// The thread and the caller take blocks of eight records (one cache line of
+// slots) in order through `nextBlock`, so that each writes lines of its own
+// and they meet on one counter per block, not on every slot; the slot's
+// claim still decides who reads a record. Each side reads through a
+// directory descriptor of its own: the kernel counts the uses of a shared
+// one on every call once the process has a second thread, and that count
+// would pass between the processors with every record.
 struct RecordsAhead::Run {
   static constexpr uint64_t kClaimed = 1;
   static constexpr uint64_t kDone = 2;
@@ -245,23 +253,27 @@ struct RecordsAhead::Run {
   static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
   static constexpr size_t kMaxChunks = size_t{1} << 14;  // 16 million names
   static constexpr size_t kBlockSize = 64 * 1024;        // the names' bytes
+  static constexpr size_t kBlockRecords = 8;
   // `published` once the run is ending.
   static constexpr uint32_t kStopped = UINT32_MAX;
 
   struct Chunk {
-    std::atomic<uint64_t> slots[kChunkSize];
+    alignas(64) std::atomic<uint64_t> slots[kChunkSize];
     const char* names[kChunkSize];
   };
 
-  int fd = -1;
+  int threadFd = -1;
+  int callerFd = -1;
   std::unique_ptr<std::unique_ptr<Chunk>[]> chunks =
       std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks);
   // The caller's alone.
   std::vector<std::unique_ptr<char[]>> blocks;
   size_t blockUsed = kBlockSize;
   size_t added = 0;
+  // The first block of records nobody has taken.
+  alignas(64) std::atomic<uint32_t> nextBlock{0};
   // How many names the thread may read, or kStopped.
-  std::atomic<uint32_t> published{0};
+  alignas(64) std::atomic<uint32_t> published{0};
   std::thread thread;
 
   std::atomic<uint64_t>& Slot(size_t index) {
@@ -271,53 +283,87 @@ struct RecordsAhead::Run {
     return chunks[index >> kChunkBits]->names[index & (kChunkSize - 1)];
   }
 
-  // Reads record `index` unless somebody else has claimed it; true when it did.
-  bool ReadIfFree(size_t index) {
+  // Reads record `index` unless somebody else has claimed it.
+  void ReadIfFree(size_t index, int fd) {
     std::atomic<uint64_t>& slot = Slot(index);
     uint64_t expected = 0;
-    if (!slot.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) return false;
+    if (!slot.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) return;
     const uint32_t bits = RecordAttributesAt(fd, Name(index));
     slot.store(kDone | (uint64_t{bits} << 32), std::memory_order_release);
-    return true;
+  }
+  // The free records from `first` to the end of its block, of the first
+  // `limit` names.
+  void ReadRest(size_t first, size_t limit, int fd) {
+    const size_t end = std::min((first / kBlockRecords + 1) * kBlockRecords, limit);
+    for (size_t index = first; index < end; ++index) ReadIfFree(index, fd);
+  }
+  // Takes the next block that begins among the first `limit` names.
+  bool TakeBlock(size_t limit, size_t& block) {
+    uint32_t next = nextBlock.load(std::memory_order_relaxed);
+    while (next * kBlockRecords < limit)
+      if (nextBlock.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+        block = next;
+        return true;
+      }
+    return false;
   }
 
   void Work() {
-    size_t next = 0;
     while (true) {
       const uint32_t ready = published.load(std::memory_order_acquire);
       if (ready == kStopped) return;
-      if (next == ready) {
+      size_t block;
+      if (TakeBlock(ready, block))
+        ReadRest(block * kBlockRecords, ready, threadFd);
+      else
         published.wait(ready, std::memory_order_acquire);
-        continue;
-      }
-      for (; next < ready; ++next) {
-        if (published.load(std::memory_order_relaxed) == kStopped) return;
-        ReadIfFree(next);
-      }
     }
   }
 };
+
+namespace {
+
+// A descriptor of the directory open as `fd` with an open file of its own
+// (a duplicate would share the one), or a duplicate where it cannot be
+// reopened; -1 when neither works.
+int OwnDirectoryFd(int fd) {
+  const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return own >= 0 ? own : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+}  // namespace
 
 bool RecordsAhead::Start(int directoryFd) {
   Stop();
   static const unsigned processors = std::thread::hardware_concurrency();
   if (processors < 2) return false;
   auto run = std::make_unique<Run>();
-  run->fd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
-  if (run->fd < 0) return false;
+  run->threadFd = OwnDirectoryFd(directoryFd);
+  run->callerFd = OwnDirectoryFd(directoryFd);
+  const auto closeFds = [&run] {
+    if (run->threadFd >= 0) close(run->threadFd);
+    if (run->callerFd >= 0) close(run->callerFd);
+  };
+  if (run->threadFd < 0 || run->callerFd < 0) {
+    closeFds();
+    return false;
+  }
   // The thread takes no signals: a break is the main thread's to see.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   bool started = true;
   try {
-    run->thread = std::thread([r = run.get()] { r->Work(); });
+    run->thread = std::thread([r = run.get()] {
+      pthread_setname_np(pthread_self(), "crvn-records");
+      r->Work();
+    });
   } catch (const std::system_error&) {
     started = false;
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (!started) {
-    close(run->fd);
+    closeFds();
     return false;
   }
   run_ = run.release();
@@ -358,25 +404,35 @@ void RecordsAhead::Publish() {
 uint32_t RecordsAhead::Get(size_t index) {
   Run& run = *run_;
   std::atomic<uint64_t>& slot = run.Slot(index);
-  if (run.ReadIfFree(index)) return static_cast<uint32_t>(slot.load() >> 32);
-  // The thread is reading it. Meanwhile the next free record is read here,
-  // so that both processors read: the thread skips what is taken. Past the
-  // window it is a system call's time, worth spinning for.
-  constexpr size_t kHelpWindow = 64;
-  size_t ahead = index + 1;
+  const size_t block = index / Run::kBlockRecords;
   for (unsigned spins = 0;; ++spins) {
     const uint64_t value = slot.load(std::memory_order_acquire);
     if (value & Run::kDone) return static_cast<uint32_t>(value >> 32);
-    while (ahead < run.added && ahead <= index + kHelpWindow) {
-      if (run.ReadIfFree(ahead++)) {
-        spins = 0;
-        break;
+    if (value == 0) {
+      // Nobody has begun it: the caller is ahead of the thread. It takes the
+      // blocks up to this one, so that the thread goes on after them, and
+      // reads the rest of this one (a record of a block taken earlier is
+      // read by whoever asks for it first).
+      uint32_t next = run.nextBlock.load(std::memory_order_relaxed);
+      while (next <= block &&
+             !run.nextBlock.compare_exchange_weak(next, static_cast<uint32_t>(block + 1),
+                                                  std::memory_order_relaxed)) {
       }
+      run.ReadRest(index, run.added, run.callerFd);
+      continue;
     }
-    if (spins < 4096)
+    // The thread is reading it: meanwhile the caller reads a block of its
+    // own. With none left it waits; a record is a system call's time, worth
+    // spinning for.
+    size_t other;
+    if (run.TakeBlock(run.added, other)) {
+      run.ReadRest(other * Run::kBlockRecords, run.added, run.callerFd);
+      spins = 0;
+    } else if (spins < 4096) {
       CpuRelax();
-    else
+    } else {
       sched_yield();
+    }
   }
 }
 
@@ -385,7 +441,8 @@ void RecordsAhead::Stop() {
   run_->published.store(Run::kStopped, std::memory_order_release);
   run_->published.notify_one();
   run_->thread.join();
-  close(run_->fd);
+  close(run_->threadFd);
+  close(run_->callerFd);
   delete run_;
   run_ = nullptr;
 }
