@@ -4,6 +4,7 @@
 #include "shell/vars/eval.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "shell/config/options.h"
@@ -261,6 +262,63 @@ uint32_t PlacesValue(std::string_view digits) {
 
 }  // namespace
 
+bool EvaluateWholeNumbers(std::string_view text, int64_t& value) {
+  constexpr int64_t kLargest = 9'999'999'999'999'999;  // sixteen integer digits
+  constexpr size_t kMostDigits = 15;                    // so that no number overflows
+  const auto blanks = [&text](size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    return at;
+  };
+  int64_t sum = 0;
+  int64_t product = 0;
+  bool subtract = false;  // the term in progress is subtracted
+  bool multiply = false;  // the operand multiplies the term in progress
+  size_t at = blanks(0);
+  for (;;) {
+    // An operand: an optional sign, then the digits of a number.
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      negative = text[at] == '-';
+      at = blanks(at + 1);
+    }
+    const size_t first = at;
+    int64_t number = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      if (at - first == kMostDigits) return false;
+      number = number * 10 + (text[at] - '0');
+    }
+    if (at == first) return false;
+    if (negative) number = -number;
+    if (multiply) {
+      if (__builtin_mul_overflow(product, number, &product) || product > kLargest ||
+          product < -kLargest)
+        return false;
+    } else {
+      product = number;
+    }
+    // An operator or the end.
+    at = blanks(at);
+    const bool end = at == text.size();
+    const char op = end ? '+' : text[at];
+    if (op != '*' && op != '+' && op != '-') return false;
+    if (op == '*' && at + 1 < text.size() && text[at + 1] == '*') return false;  // a power
+    multiply = op == '*';
+    if (!multiply) {
+      sum += subtract ? -product : product;
+      if (sum > kLargest || sum < -kLargest) return false;
+      subtract = op == '-';
+    }
+    if (end) break;
+    at = blanks(at + 1);
+  }
+  value = sum;
+  return true;
+}
+
+int EvaluateDecimal(std::string_view expression, DecimalNumber& value) {
+  return Evaluator(expression, gCountry.decimal, gCountry.thousands).Run(value);
+}
+
 void ParseDecimalPlaces(std::string_view text, uint32_t& minDecimals, uint32_t& maxDecimals) {
   if (text.empty()) return;
   if (text[0] == '.' || text[0] == ',') {
@@ -287,9 +345,16 @@ int EvaluateExpression(std::string_view text, std::string& result) {
     }
     ParseDecimalPlaces(text.substr(equals + 1), minDecimals, maxDecimals);
   }
+  int64_t whole;
+  if (minDecimals == 0 && EvaluateWholeNumbers(expression, whole)) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, whole);
+    result.assign(digits, written.ptr);
+    return 0;
+  }
   DecimalNumber value;
   std::string formatted;
-  int rc = Evaluator(expression, gCountry.decimal, gCountry.thousands).Run(value);
+  int rc = EvaluateDecimal(expression, value);
   if (rc == 0) rc = FormatDecimal(value, minDecimals, maxDecimals, gCountry.decimal, formatted);
   if (rc != 0) return ReportError(rc, expression);
   result = std::move(formatted);

@@ -15,10 +15,22 @@
 
 namespace crvn {
 
+struct DecimalNumber;
+
 // Evaluates `text` ("expression" or "expression=places"), puts the result
 // text in `result` and returns 0. On an error `result` is left as it is, the
 // error is reported with the expression, and the report's result is returned.
 int EvaluateExpression(std::string_view text, std::string& result);
+
+// The two ways EvaluateExpression computes a value (exposed so that tests
+// can hold one against the other). Sums, differences and products of whole
+// numbers, what a batch loop's counter ("%n+1") asks for on every pass, are
+// computed in machine integers: false for any other text and for a value the
+// decimal routines would report as too large, which then read the text from
+// the start, so that every other form, and every error, is theirs.
+bool EvaluateWholeNumbers(std::string_view expression, int64_t& value);
+// The whole grammar in decimal fixed point; 0 or the error's message.
+int EvaluateDecimal(std::string_view expression, DecimalNumber& value);
 
 // A decimal-places text ("2.4": min 2, max 4; ".4" or ",4": max 4 only;
 // "2": min 2 only). What it does not name keeps the value passed in; both

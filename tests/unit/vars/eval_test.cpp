@@ -7,6 +7,7 @@
 
 #include "shell/config/options.h"
 #include "shell/vars/country.h"
+#include "shell/vars/eval_decimal.h"
 #include "tests/unit/core/capture.h"
 
 namespace crvn {
@@ -221,6 +222,40 @@ TEST_F(EvalTest, ErrorsAreReportedWithTheExpression) {
     EXPECT_NE(rc, 0) << c.name;
     EXPECT_EQ(result, "unchanged") << c.name;
   }
+}
+
+// Whole-number sums and products take a quick path in machine integers; on
+// texts built from every kind of token, whatever it accepts must be what the
+// decimal grammar gives, and the forms a loop counter uses must take it.
+TEST_F(EvalTest, WholeNumberPathAgreesWithTheDecimalGrammar) {
+  for (const char* common : {"5+1", " -3 * 4 - 2 ", "0*-5", "999999999999999*10+9", "+7-+7"}) {
+    int64_t value;
+    EXPECT_TRUE(EvaluateWholeNumbers(common, value)) << common;
+  }
+  // The first nine are the quick path's own tokens; the rest must send a
+  // text to the decimal grammar.
+  const std::string tokens[] = {"0", "7", "42", "999999999999999", "3333333333333333",
+                                "1000000000000000", "+", "-", "*", "**", "/", " ", "\t", "(",
+                                ")", ".", ",", "5.5", "1,000", "x", std::string(1, '\0')};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  int quick = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    for (uint32_t n = next() % 8 + 1; n > 0; --n) {
+      const uint32_t pick = next() % std::size(tokens);
+      text += tokens[next() % 3 ? pick % 9 : pick];
+    }
+    int64_t value;
+    if (!EvaluateWholeNumbers(text, value)) continue;
+    ++quick;
+    DecimalNumber decimal;
+    ASSERT_EQ(EvaluateDecimal(text, decimal), 0) << '"' << text << '"';
+    std::string formatted;
+    ASSERT_EQ(FormatDecimal(decimal, 0, 8, '.', formatted), 0);
+    ASSERT_EQ(formatted, std::to_string(value)) << '"' << text << '"';
+  }
+  EXPECT_GT(quick, 10000);
 }
 
 TEST(EvalPlacesTest, ParseDecimalPlacesForms) {
