@@ -364,9 +364,12 @@ bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& en
 }
 
 // Reads the next batch of fitting names; false at the end of the listing.
-// Batches grow from a few names, so that a small directory costs no thread.
+// The first batch is a few names, so that a small directory costs no thread;
+// the next ones are large, because the records thread runs dry at the end
+// of each batch (the next is listed only when the caller has used this
+// one), and one that sleeps may take milliseconds to be running again.
 bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
-  constexpr size_t kFirstBatch = 64, kLargestBatch = 8192;
+  constexpr size_t kFirstBatch = 64, kLaterBatch = 65536;
   constexpr size_t kThreadedNames = 48;  // fewer names are not worth a thread
   constexpr size_t kPublishEvery = 64;   // names handed to the thread at a time
   static_assert(kThreadedNames < kFirstBatch, "the thread starts in the first batch");
@@ -375,7 +378,7 @@ bool FileSearch::FillBatch(platform::DirectoryListing& listing) {
   batch_.starts.clear();
   batch_.types.clear();
   batch_.next = 0;
-  batch_.size = batch_.size == 0 ? kFirstBatch : std::min(batch_.size * 2, kLargestBatch);
+  batch_.size = batch_.size == 0 ? kFirstBatch : kLaterBatch;
   platform::RecordsAhead& records = batch_.records;
   bool feeding = records.Running();
   const char* found;
