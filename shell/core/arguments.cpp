@@ -50,6 +50,25 @@ ArgumentScan ScanFor(uint32_t options) {
   return scan;
 }
 
+// Letters, digits and signs that no argument scan stops at or treats
+// specially; the escape, command separator and switch characters (which the
+// settings may make any of them) and NUL are not plain.
+bool IsPlainArgumentCharacter(char c, const ArgumentScan& scan) {
+  const bool candidate = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '=' || c == '+' || c == '-' ||
+                         c == '.' || c == ':' || c == '*' || c == '_';
+  const ShellOptions& o = *gOptions;
+  return candidate && c != scan.switchChar && c != static_cast<char>(o.EscapeChar) &&
+         c != static_cast<char>(o.CommandSep);
+}
+
+// True when the argument scan ends at `c`, a blank or comma, in any case.
+bool EndsPlainArgument(char c, const ArgumentScan& scan) {
+  const ShellOptions& o = *gOptions;
+  return (IsBlank(c) || (scan.commas && c == ',')) && c != scan.switchChar &&
+         c != static_cast<char>(o.EscapeChar) && c != static_cast<char>(o.CommandSep);
+}
+
 // Finds the first argument of `text` at or after `position` (the scan may
 // rewrite the text: `%=`). False when there is none.
 bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, size_t& start,
@@ -60,6 +79,16 @@ bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, 
   if (position >= text.size()) return false;
   const size_t scanFrom =
       (text[position] == scan.switchChar && scan.switchesSeparate) ? position + 1 : position;
+  // Most arguments are letters, digits and a few signs up to a blank or the
+  // end: found without the full scan, which is taken from the start at the
+  // first character that might matter to it.
+  size_t plain = scanFrom;
+  while (plain < text.size() && IsPlainArgumentCharacter(text[plain], scan)) ++plain;
+  if (plain == text.size() || EndsPlainArgument(text[plain], scan)) {
+    start = position;
+    end = plain;
+    return true;
+  }
   const long found = FindCommandEnd(text, scanFrom, scan.separators, scan.quotes);
   if (found < 0) return false;
   start = position;

@@ -468,7 +468,10 @@ std::string_view CurrentLineRest() {
   return gRestStack.empty() ? std::string_view() : gRestStack.back();
 }
 
-int ExpandAliases(std::string& text) { return ExpandAliases(text, FindAlias); }
+int ExpandAliases(std::string& text) {
+  static const AliasLookup lookup = FindAlias;  // (not wrapped anew for every command)
+  return ExpandAliases(text, lookup);
+}
 
 int ExpandAliases(std::string& text, const AliasLookup& lookup) {
   if (Disabled(kNoAliases)) return 0;

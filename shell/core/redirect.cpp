@@ -252,6 +252,11 @@ void KeepOrCloseSource(const Operator& op, int source, RedirectionContext& conte
 }  // namespace
 
 int ApplyRedirection(std::string& command, RedirectionContext& context) {
+  // Without an operator, a back-quote or a % the scan below finds nothing,
+  // reports nothing and rewrites nothing: most commands are spared it.
+  if (std::none_of(command.begin(), command.end(),
+                   [](char c) { return c == '<' || c == '>' || c == '`' || c == '%'; }))
+    return 0;
   std::string quotes = "`\"";
   const std::string_view lead = SkipBlanks(command);
   if (!lead.empty() && lead[0] == '(') quotes += '(';

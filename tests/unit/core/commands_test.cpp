@@ -16,6 +16,7 @@
 #include "shell/core/help_texts.h"
 #include "shell/core/messages.h"
 #include "shell/core/output.h"
+#include "shell/core/scan.h"
 #include "shell/core/state.h"
 #include "tests/unit/core/capture.h"
 
@@ -347,6 +348,59 @@ TEST_F(CommandsTest, GetArgumentLimitsAndErrors) {
   EXPECT_EQ(GetArgument("a `b c", 1, 0, &found), "");
   EXPECT_FALSE(found);
   EXPECT_EQ(err.Text(), "No closing quote\n");
+}
+
+// Plain arguments (letters, digits, a few signs) are found without the
+// command scanner; on generated texts, under other switch, escape and
+// separator characters, every argument must be the one the scanner finds.
+TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
+  const char* const pieces[] = {"a", "Z9", "=", "+", "-", ".", ":", "*", "_", " ", "\t", ",",
+                                "/", "\"x y\"", "%", "%=", "|", "&", "^", "(", ")", "[b]", "~"};
+  const struct {
+    char switchChar, escape, separator;
+    bool commaSuppression;
+  } settings[] = {{'/', '^', '&', false}, {'-', '^', '&', false}, {'/', '=', '+', true},
+                  {'/', '*', ':', false}, {'/', 'a', '_', false}};
+  uint32_t seed = 2024;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  CapturedHandle err(2);  // quote errors are reported by both sides alike
+  for (const auto& setting : settings) {
+    gOptions->SwitchChar = static_cast<uint8_t>(setting.switchChar);
+    gOptions->EscapeChar = static_cast<uint8_t>(setting.escape);
+    gOptions->CommandSep = static_cast<uint8_t>(setting.separator);
+    gShell.commaSuppression = setting.commaSuppression;
+    for (int round = 0; round < 4000; ++round) {
+      std::string text;
+      for (uint32_t n = next() % 10 + 1; n > 0; --n) text += pieces[next() % std::size(pieces)];
+      const uint32_t options = (next() % 2) * kArgSwitchNotSeparate;
+      // The walk over the arguments with the scanner alone.
+      std::string separators = " \t";
+      if (!setting.commaSuppression) separators += ',';
+      if (!options) separators += setting.switchChar;
+      std::string work = text;
+      size_t position = 0;
+      for (int index = 0; index < 6; ++index) {
+        while (position < work.size() && (IsBlank(work[position]) ||
+                                          (!setting.commaSuppression && work[position] == ',')))
+          ++position;
+        long end = -1;
+        if (position < work.size()) {
+          const size_t from =
+              (!options && work[position] == setting.switchChar) ? position + 1 : position;
+          end = FindCommandEnd(work, from, separators.c_str(), "`\"");
+        }
+        bool found = false;
+        size_t start = 0;
+        const std::string argument = GetArgument(text, index, options, &found, &start);
+        ASSERT_EQ(found, end >= 0) << '"' << text << "\" argument " << index;
+        if (end < 0) break;
+        ASSERT_EQ(start, position) << '"' << text << "\" argument " << index;
+        ASSERT_EQ(argument, work.substr(position, static_cast<size_t>(end) - position))
+            << '"' << text << "\" argument " << index;
+        position = static_cast<size_t>(end);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- switches
