@@ -102,6 +102,19 @@ size_t ScanForEntry(std::string_view name, const VarList& list) {
   return std::string_view::npos;
 }
 
+// True when the entry at `entry` (at most `room` bytes, NUL-ended within
+// them) is the one of `name`. A variable's name is compared up to its '='
+// without measuring the value first; an alias (whose name may be
+// abbreviated) goes through NameMatches.
+bool HoldsName(const char* entry, size_t room, std::string_view name, bool aliases) {
+  if (aliases) return NameMatches(std::string_view(entry, strnlen(entry, room)), name, true);
+  if (name.size() >= room) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (entry[i] == '\0' || entry[i] == '=' || AsciiUpper(entry[i]) != AsciiUpper(name[i]))
+      return false;
+  return entry[name.size()] == '=' || entry[name.size()] == '\0';
+}
+
 size_t FindEntry(std::string_view name, const VarList& list) {
   if (!list.data) return std::string_view::npos;
   const bool aliases = list.kind == VarListKind::Aliases;
@@ -113,9 +126,7 @@ size_t FindEntry(std::string_view name, const VarList& list) {
     if (offset == std::string_view::npos && list.names && slot->names == names) return offset;
     const size_t limit = list.committed ? *list.committed : 0;
     if (offset < limit && (offset == 0 || list.data[offset - 1] == '\0') &&
-        list.data[offset] != '\0' &&
-        NameMatches(std::string_view(list.data + offset, strnlen(list.data + offset, limit - offset)),
-                    name, aliases))
+        list.data[offset] != '\0' && HoldsName(list.data + offset, limit - offset, name, aliases))
       return offset;
   }
   const size_t offset = ScanForEntry(name, list);

@@ -77,6 +77,24 @@ TEST_F(VarListTest, RememberedMissesEndWhenTheNamesChange) {
   EXPECT_EQ(FindVar("D", env.list).value_or("-"), "5") << "after the list was emptied";
 }
 
+// A remembered place is checked before it is trusted: another name that
+// begins like the one looked for, or that it begins like, may stand there.
+TEST_F(VarListTest, RememberedPlaceHoldingAnotherNameIsNotTrusted) {
+  TestList env(VarListKind::Environment, 8192);
+  ForgetRememberedEntries(env.list);
+  ASSERT_EQ(SetVar("AB=1", env.list), 0);
+  EXPECT_EQ(FindVar("ab", env.list).value_or("-"), "1");
+  ASSERT_TRUE(DeleteVar("AB", env.list));
+  ASSERT_EQ(SetVar("ABC=2", env.list), 0);  // where AB stood
+  EXPECT_FALSE(FindVar("AB", env.list));
+  EXPECT_EQ(FindVar("abc", env.list).value_or("-"), "2");
+  ASSERT_TRUE(DeleteVar("ABC", env.list));
+  ASSERT_EQ(SetVar("A=3", env.list), 0);
+  EXPECT_FALSE(FindVar("ABC", env.list));
+  EXPECT_FALSE(FindVar("AB", env.list));
+  EXPECT_EQ(FindVar("a", env.list).value_or("-"), "3");
+}
+
 TEST_F(VarListTest, AliasAbbreviations) {
   TestList aliases(VarListKind::Aliases, 8192);
   ASSERT_EQ(SetVar("pr*int=echo p", aliases.list), 0);
