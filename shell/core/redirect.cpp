@@ -227,6 +227,7 @@ int ApplyHandles(const Operator& op, int source, RedirectionContext& context,
       const int saved = platform::SaveHandle(handle);
       if (saved < 0 && errno != EBADF) return ReportOpenFailure(errno, text);
       context.saved[handle] = saved < 0 ? RedirectionContext::kSavedClosed : saved;
+      context.anySaved = true;
     }
     if (!platform::ReplaceHandle(source, handle)) return ReportOpenFailure(errno, text);
   }
@@ -366,6 +367,8 @@ std::string DirectProgram(std::string_view right) {
 // Restores the saved handles (the clipboard's transfer files go to the
 // clipboard first).
 void RestoreHandles(RedirectionContext& context) {
+  if (!context.anySaved) return;
+  context.anySaved = false;
   bool standard = false;
   for (int handle = 0; handle < RedirectionContext::kHandles; ++handle) {
     const int saved = context.saved[handle];

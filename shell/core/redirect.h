@@ -22,6 +22,7 @@ struct RedirectionContext {
   // before its first redirection.
   int saved[kHandles] = {kNotSaved, kNotSaved, kNotSaved, kNotSaved, kNotSaved,
                          kNotSaved, kNotSaved, kNotSaved, kNotSaved, kNotSaved};
+  bool anySaved = false;  // some handle above is saved (most commands redirect none)
   // Handles 1 and 2 redirected to CLIP:: the transfer file, put on the
   // clipboard when the command ends; -1 when not.
   int clipboard[3] = {-1, -1, -1};
