@@ -35,6 +35,12 @@ void BM_EvalInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_EvalInteger);
 
+// What a batch loop's counter asks for on every pass (SET /A n=%n+1).
+void BM_EvalCounter(benchmark::State& state) {
+  Evaluate(state, "41999+1");
+}
+BENCHMARK(BM_EvalCounter);
+
 void BM_EvalDecimal(benchmark::State& state) {
   Evaluate(state, "1,234.5678 * 3.14159265 / 7 - 0.125=0.2");
 }
