@@ -95,7 +95,7 @@ uint32_t RecordAttributesAt(int directoryFd, const char* name);
 // publishes them now and then; the thread reads the records of published
 // names in order. The caller asks for the names in any order: one the
 // thread has not reached yet is read by the caller itself, and while the
-// thread reads the one asked for, the caller reads the next free ones.
+// thread reads the one asked for, the caller reads a later block of them.
 class RecordsAhead {
  public:
   RecordsAhead() = default;
@@ -103,9 +103,10 @@ class RecordsAhead {
   RecordsAhead(const RecordsAhead&) = delete;
   RecordsAhead& operator=(const RecordsAhead&) = delete;
 
-  // Starts a thread for the directory open as directoryFd (it reads through
-  // its own copy of the descriptor). False when none was started (one
-  // processor only, or no resources): the caller reads records itself then.
+  // Starts a thread for the directory open as directoryFd (the thread and
+  // the caller each read through a descriptor of their own). False when none
+  // was started (one processor only, or no resources): the caller reads
+  // records itself then.
   bool Start(int directoryFd);
   bool Running() const { return run_ != nullptr; }
   // Adds the next name (copied); its index is size() before the call. False

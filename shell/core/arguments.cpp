@@ -21,6 +21,8 @@ constexpr size_t kArgumentLimit = 511;
 // The separators and quotes of an argument scan with `options`.
 struct ArgumentScan {
   char switchChar;
+  char escape;
+  char commandSeparator;
   bool commas;
   bool switchesSeparate;
   char separators[8];
@@ -30,6 +32,8 @@ struct ArgumentScan {
 ArgumentScan ScanFor(uint32_t options) {
   ArgumentScan scan{};
   scan.switchChar = static_cast<char>(gOptions->SwitchChar);
+  scan.escape = static_cast<char>(gOptions->EscapeChar);
+  scan.commandSeparator = static_cast<char>(gOptions->CommandSep);
   scan.commas = !gShell.commaSuppression;
   scan.switchesSeparate = !(options & kArgSwitchNotSeparate);
   size_t n = 0;
@@ -50,23 +54,25 @@ ArgumentScan ScanFor(uint32_t options) {
   return scan;
 }
 
+// The switch, escape and command separator characters: the settings may
+// make them any character, so that no character is plain or ends an
+// argument without a look at them.
+bool IsSettingCharacter(char c, const ArgumentScan& scan) {
+  return c == scan.switchChar || c == scan.escape || c == scan.commandSeparator;
+}
+
 // Letters, digits and signs that no argument scan stops at or treats
-// specially; the escape, command separator and switch characters (which the
-// settings may make any of them) and NUL are not plain.
+// specially (NUL is not plain).
 bool IsPlainArgumentCharacter(char c, const ArgumentScan& scan) {
   const bool candidate = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                          (c >= '0' && c <= '9') || c == '=' || c == '+' || c == '-' ||
                          c == '.' || c == ':' || c == '*' || c == '_';
-  const ShellOptions& o = *gOptions;
-  return candidate && c != scan.switchChar && c != static_cast<char>(o.EscapeChar) &&
-         c != static_cast<char>(o.CommandSep);
+  return candidate && !IsSettingCharacter(c, scan);
 }
 
 // True when the argument scan ends at `c`, a blank or comma, in any case.
 bool EndsPlainArgument(char c, const ArgumentScan& scan) {
-  const ShellOptions& o = *gOptions;
-  return (IsBlank(c) || (scan.commas && c == ',')) && c != scan.switchChar &&
-         c != static_cast<char>(o.EscapeChar) && c != static_cast<char>(o.CommandSep);
+  return (IsBlank(c) || (scan.commas && c == ',')) && !IsSettingCharacter(c, scan);
 }
 
 // Finds the first argument of `text` at or after `position` (the scan may

@@ -147,8 +147,8 @@ class FileSearch {
   platform::DirectoryListing own_;
   bool ownsListing_ = false;
   // Where the mask needs every name's record, the names that fit the
-  // listing's pattern are listed a batch ahead of the caller, and a second
-  // thread reads their records as they are listed.
+  // listing's pattern are listed a batch at a time, and a second thread
+  // reads their records as they are listed.
   struct Batch {
     std::string names;  // each ended by a NUL
     std::vector<uint32_t> starts;
