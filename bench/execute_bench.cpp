@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/config/options.h"
-#include "shell/core/execute.h"
+#include "shell/interp/execute.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "shell/batch/batch.h"
 #include "shell/batch/blocks.h"
 #include "shell/batch/frames.h"
-#include "shell/core/commands.h"
-#include "shell/core/execute.h"
-#include "shell/core/messages.h"
-#include "shell/core/output.h"
-#include "shell/core/scan.h"
-#include "shell/core/state.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/execute.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
 
 namespace crvn {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "shell/batch/batch.h"
-#include "shell/core/commands.h"
-#include "shell/core/handlers.h"
-#include "shell/core/output.h"
-#include "shell/core/scan.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/handlers.h"
+#include "shell/base/output.h"
+#include "shell/base/scan.h"
 
 namespace crvn {
 

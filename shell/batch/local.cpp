@@ -6,8 +6,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/config/options.h"
-#include "shell/core/messages.h"
-#include "shell/core/state.h"
+#include "shell/base/messages.h"
+#include "shell/base/state.h"
 #include "shell/stores/stores.h"
 #include "shell/vars/country.h"
 

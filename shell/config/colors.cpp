@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "shell/core/ascii.h"
+#include "shell/base/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {

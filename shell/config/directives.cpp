@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/core/ascii.h"
+#include "shell/base/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {

@@ -5,9 +5,9 @@
 
 #include "platform/files.h"
 #include "shell/config/options.h"
-#include "shell/core/format.h"
-#include "shell/core/frontend.h"
-#include "shell/core/state.h"
+#include "shell/base/format.h"
+#include "shell/base/frontend.h"
+#include "shell/base/state.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

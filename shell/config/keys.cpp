@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/core/ascii.h"
+#include "shell/base/ascii.h"
 #include "shell/config/options.h"
 
 namespace crvn {

@@ -8,12 +8,12 @@
 #include "platform/errors.h"
 #include "shell/config/inifile.h"
 #include "shell/config/options.h"
-#include "shell/core/commands.h"
-#include "shell/core/handlers.h"
-#include "shell/core/messages.h"
-#include "shell/core/output.h"
-#include "shell/core/scan.h"
-#include "shell/core/state.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/handlers.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

@@ -5,9 +5,9 @@
 
 #include "platform/errors.h"
 #include "shell/console/screen.h"
-#include "shell/core/handlers.h"
-#include "shell/core/messages.h"
-#include "shell/core/output.h"
+#include "shell/interp/handlers.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
 
 namespace crvn {
 

@@ -16,13 +16,13 @@
 #include "shell/console/box_join.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
-#include "shell/core/brk.h"
-#include "shell/core/commands.h"
-#include "shell/core/handlers.h"
-#include "shell/core/messages.h"
-#include "shell/core/output.h"
-#include "shell/core/scan.h"
-#include "shell/core/text.h"
+#include "shell/base/brk.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/handlers.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/scan.h"
+#include "shell/base/text.h"
 
 namespace crvn {
 

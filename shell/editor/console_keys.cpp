@@ -3,8 +3,8 @@
 #include <string>
 
 #include "shell/console/screen.h"
-#include "shell/core/frontend.h"
-#include "shell/core/output.h"
+#include "shell/base/frontend.h"
+#include "shell/base/output.h"
 #include "shell/editor/keys.h"
 
 namespace crvn {

@@ -6,9 +6,9 @@
 #include "platform/io.h"
 #include "shell/config/options.h"
 #include "shell/console/screen.h"
-#include "shell/core/brk.h"
-#include "shell/core/frontend.h"
-#include "shell/core/output.h"
+#include "shell/base/brk.h"
+#include "shell/base/frontend.h"
+#include "shell/base/output.h"
 
 namespace crvn {
 

@@ -6,12 +6,12 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "shell/core/ascii.h"
-#include "shell/core/brk.h"
-#include "shell/core/commands.h"
-#include "shell/core/messages.h"
-#include "shell/core/paths.h"
-#include "shell/core/scan.h"
+#include "shell/base/ascii.h"
+#include "shell/base/brk.h"
+#include "shell/interp/commands.h"
+#include "shell/base/messages.h"
+#include "shell/base/paths.h"
+#include "shell/base/scan.h"
 #include "shell/files/wildcard.h"
 
 namespace crvn {

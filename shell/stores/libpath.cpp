@@ -3,9 +3,9 @@
 #include "hvos2dll/hvos2dll.h"
 #include "platform/files.h"
 #include "platform/module.h"
-#include "shell/core/messages.h"
-#include "shell/core/scan.h"
-#include "shell/core/state.h"
+#include "shell/base/messages.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
 
 namespace crvn {
 

@@ -9,9 +9,9 @@
 #include "platform/shared.h"
 #include "shell/config/inifile.h"
 #include "shell/config/options.h"
-#include "shell/core/format.h"
-#include "shell/core/messages.h"
-#include "shell/core/state.h"
+#include "shell/base/format.h"
+#include "shell/base/messages.h"
+#include "shell/base/state.h"
 #include "shell/stores/libpath.h"
 
 namespace crvn {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "shell/config/options.h"
-#include "shell/core/ascii.h"
-#include "shell/core/messages.h"
+#include "shell/base/ascii.h"
+#include "shell/base/messages.h"
 
 namespace crvn {
 

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "shell/config/options.h"
-#include "shell/core/format.h"
+#include "shell/base/format.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "shell/core/commands.h"
-#include "shell/core/handlers.h"
-#include "shell/core/messages.h"
-#include "shell/core/output.h"
-#include "shell/core/scan.h"
-#include "shell/core/shell.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/handlers.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/scan.h"
+#include "shell/interp/shell.h"
 #include "shell/vars/country.h"
 #include "shell/vars/dates.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/clock.h"
 #include "platform/errors.h"
-#include "shell/core/messages.h"
-#include "shell/core/format.h"
+#include "shell/base/messages.h"
+#include "shell/base/format.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/config/options.h"
-#include "shell/core/messages.h"
+#include "shell/base/messages.h"
 #include "shell/vars/country.h"
 #include "shell/vars/eval_decimal.h"
 

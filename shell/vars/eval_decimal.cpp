@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/core/messages.h"
+#include "shell/base/messages.h"
 
 namespace crvn {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/vars/functions.h"
 
-#include "shell/core/scan.h"
+#include "shell/base/scan.h"
 #include "shell/vars/eval.h"
 
 namespace crvn {

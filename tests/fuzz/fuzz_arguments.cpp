@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/core/commands.h"
+#include "shell/interp/commands.h"
 
 namespace {
 int TouchArguments(int argc, char** argv) {

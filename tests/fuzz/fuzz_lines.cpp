@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/core/execute.h"
+#include "shell/interp/execute.h"
 #include "tests/fuzz/fuzzed_shell.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "shell/config/options.h"
-#include "shell/core/commands.h"
-#include "shell/core/state.h"
+#include "shell/interp/commands.h"
+#include "shell/base/state.h"
 #include "shell/exec/programs.h"
 
 namespace crvn::fuzzing {

@@ -9,8 +9,8 @@
 
 #include "shell/config/options.h"
 #include "shell/console/screen.h"
-#include "shell/core/execute.h"
-#include "tests/unit/core/capture.h"
+#include "shell/interp/execute.h"
+#include "tests/unit/base/capture.h"
 
 namespace crvn {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "shell/config/options.h"
 #include "shell/vars/country.h"
-#include "tests/unit/core/capture.h"
+#include "tests/unit/base/capture.h"
 
 namespace crvn {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "platform/clock.h"
 #include "shell/config/options.h"
-#include "shell/core/commands.h"
-#include "shell/core/messages.h"
+#include "shell/interp/commands.h"
+#include "shell/base/messages.h"
 #include "shell/vars/country.h"
-#include "tests/unit/core/capture.h"
+#include "tests/unit/base/capture.h"
 
 namespace crvn {
 namespace {

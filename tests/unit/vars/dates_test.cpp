@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "shell/core/messages.h"
+#include "shell/base/messages.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

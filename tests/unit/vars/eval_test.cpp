@@ -8,7 +8,7 @@
 #include "shell/config/options.h"
 #include "shell/vars/country.h"
 #include "shell/vars/eval_decimal.h"
-#include "tests/unit/core/capture.h"
+#include "tests/unit/base/capture.h"
 
 namespace crvn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "shell/config/options.h"
 #include "shell/stores/stores.h"
-#include "tests/unit/core/capture.h"
+#include "tests/unit/base/capture.h"
 
 namespace crvn {
 namespace {

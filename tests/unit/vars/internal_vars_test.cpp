@@ -14,7 +14,7 @@
 #include "shell/config/options.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
-#include "shell/core/state.h"
+#include "shell/base/state.h"
 #include "shell/vars/country.h"
 
 namespace crvn {

@@ -1,0 +1,228 @@
+// The plain front end: no screen layer. A standard handle is the console only
+// when it is a terminal; console output carries colours as SGR sequences.
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/io.h"
+#include "platform/process.h"
+#include "shell/console/codepage.h"
+#include "shell/console/screen.h"
+#include "shell/base/brk.h"
+#include "shell/base/frontend.h"
+#include "shell/interp/shell.h"
+#include "shell/editor/console_keys.h"
+
+namespace crvn {
+
+namespace {
+
+// Text attribute colours (blue in bit 0, red in bit 2) in the terminal's
+// order (red in bit 0, blue in bit 2).
+constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+
+// The SGR sequence of a text attribute (0: the terminal's default colours).
+std::string SgrOf(int attribute) {
+  if (attribute <= 0) return "\x1b[0m";
+  std::string sgr = "\x1b[0;";
+  const int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+  if (foreground & 8) sgr += "1;";
+  if (attribute & 0x80) sgr += "5;";
+  sgr += std::to_string(30 + kSgrColour[foreground & 7]);
+  sgr += ';';
+  sgr += std::to_string(40 + kSgrColour[background]);
+  sgr += 'm';
+  return sgr;
+}
+
+// The plain front end. On a terminal it is also the screen buffer's client:
+// ordinary console output goes to the terminal as it comes (and into the
+// buffer, so that it can be read back), while positioned writes and clears
+// of the screen commands are sent as cursor, colour and erase sequences,
+// screen row 0 being the terminal's top row.
+class PlainConsole final : public FrontEnd, public ScreenClient {
+ public:
+  // ScreenClient
+  void RowsChanged(int, int, int) override {}
+  void ViewChanged(int, int) override {}
+  void ScrollRangeChanged(int, int) override {}
+  void CursorChanged(bool, int, int) override {}
+  void Bell() override {}  // the BEL went to the terminal with the text
+  void Flush() override { Pump(false); }
+  void WaitWhilePaused() override { Pump(true); }
+
+  void CellsWritten(int screenRow, int column, int count) override {
+    if (!IsConsole(1)) return;
+    std::string out = "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(column + 1) + 'H';
+    const int width = ScreenWidth();
+    int attribute = -1;
+    int row = screenRow, at = column;
+    while (count > 0) {
+      const int run = std::min(count, width - at);
+      if (run <= 0) break;
+      for (const ScreenCell& cell : ScreenReadCells(row, at, run)) {
+        if (cell.attribute != attribute) {
+          attribute = cell.attribute;
+          out += SgrOf(attribute);
+        }
+        AppendUtf8(out, cell.character < U' ' ? U' ' : cell.character);
+      }
+      count -= run;
+      ++row;
+      at = 0;
+      if (count > 0) out += "\r\n";
+    }
+    if (attribute >= 0) out += "\x1b[0m";
+    platform::WriteAll(1, out);
+  }
+
+  void Cleared(bool keptScrollBack) override {
+    if (!IsConsole(1)) return;
+    platform::WriteAll(1, keptScrollBack ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[0m\x1b[3J\x1b[2J\x1b[H");
+  }
+
+  // FrontEnd
+  void Pump(bool) override {
+    if (platform::TerminateSignalPending()) TerminateShell();
+    if (platform::TakeBreakSignal()) HandleCtrlC();
+  }
+
+  void WaitForHandle(int fd) override {
+    while (!platform::WaitReadable(fd)) {
+      Pump(false);
+      // A pending signal the pump did not take: do not spin on it.
+      if (!platform::BreakSignalPending()) continue;
+      platform::SleepMilliseconds(10);
+    }
+  }
+
+  bool IsConsole(int fd) override {
+    if (fd < 0 || fd > 2) return platform::IsTerminal(fd);
+    if (known_[fd] == 0) known_[fd] = platform::IsTerminal(fd) ? 1 : 2;
+    return known_[fd] == 1;
+  }
+
+  void HandlesChanged() override { known_[0] = known_[1] = known_[2] = 0; }
+  void HandleIsNotConsole(int fd) override {
+    if (fd >= 0 && fd <= 2) known_[fd] = 2;
+  }
+
+  void WriteConsole(int fd, std::string_view text, int attribute) override {
+    // The buffer keeps what the terminal shows, for reading it back.
+    if (!sized_) {
+      sized_ = true;
+      const platform::TerminalSize size = platform::TerminalSizeOf(fd);
+      if (size.columns > 0 && size.rows > 0) ScreenSetWindowSize(size.columns, size.rows);
+    }
+    ScreenWrite(text, attribute, 0);
+    if (attribute <= 0) {
+      platform::WriteAll(fd, text);
+      return;
+    }
+    std::string coloured = SgrOf(attribute);
+    coloured += text;
+    coloured += "\x1b[0m";
+    platform::WriteAll(fd, coloured);
+  }
+
+  size_t ReadConsoleLine(std::string& line, size_t limit) override {
+    // The terminal is in canonical mode: each read returns at most one line.
+    line.clear();
+    size_t consumed = 0;
+    char c;
+    while (true) {
+      Pump(false);
+      if (!platform::WaitReadable(0)) continue;  // a break: the pump unwinds
+      ssize_t got = platform::ReadSome(0, &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return consumed;
+      ++consumed;
+      if (c == '\n') return consumed;
+      if (line.size() < limit) line += c;
+    }
+  }
+
+  int ReadConsoleKey() override {
+    while (true) {
+      Pump(false);
+      const int key = ReadTerminalKeyCode(0);
+      if (key != kKeyInterrupted) return key;
+    }
+  }
+
+  bool WaitForInput(int fd, int milliseconds) override {
+    if (fd >= 0 && IsConsole(fd) && TerminalKeysWaiting()) return true;
+    const int64_t deadline = platform::MonotonicMilliseconds() + std::max(milliseconds, 0);
+    while (true) {
+      Pump(false);
+      int left = -1;
+      if (milliseconds >= 0)
+        left = static_cast<int>(
+            std::clamp<int64_t>(deadline - platform::MonotonicMilliseconds(), 0, 1 << 30));
+      switch (platform::WaitReadableFor(fd, left)) {
+        case platform::WaitResult::Ready: return true;
+        case platform::WaitResult::TimedOut: return false;
+        case platform::WaitResult::Break: break;  // the pump takes it
+      }
+    }
+  }
+
+  void ShowMessageBox(std::string_view, std::string_view text) override {
+    // A notice box breaks its lines at CR; on a stream that is a line end.
+    std::string line(text);
+    for (char& c : line)
+      if (c == '\r') c = '\n';
+    line += '\n';
+    platform::WriteAll(2, line);
+  }
+
+  int ConsoleColumns() override { return platform::TerminalSizeOf(IsConsole(1) ? 1 : 0).columns; }
+  int ConsoleRows() override { return platform::TerminalSizeOf(IsConsole(1) ? 1 : 0).rows; }
+  bool WindowFrontEndActive() override { return false; }
+
+  std::string_view BreakEcho() override {
+    // A terminal that echoes control characters has shown "^C" already.
+    if (IsConsole(0) && platform::TerminalEchoesControl(0)) return "\n";
+    return "^C\n";
+  }
+
+  void SetTitle(std::string_view title) override {
+    // A dumb terminal would show the sequence as text.
+    const char* term = platform::ProcessEnv("TERM");
+    if (!IsConsole(1) || !term || std::string_view(term) == "dumb") return;
+    std::string sequence = "\x1b]0;";
+    for (char c : title)
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) sequence += c;
+    sequence += '\a';
+    platform::WriteAll(1, sequence);
+  }
+
+  void Sound(unsigned, unsigned milliseconds) override {
+    // A tone of no length is silence; any other is the terminal's bell.
+    if (milliseconds > 0 && IsConsole(1)) platform::WriteAll(1, "\a");
+  }
+
+  void DiscardTypeAhead() override {
+    if (IsConsole(0)) platform::DiscardTerminalInput(0);
+    DiscardTerminalKeys();
+  }
+
+ private:
+  int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
+  bool sized_ = false;
+};
+
+PlainConsole gPlain;
+FrontEnd* gActive = &gPlain;
+
+}  // namespace
+
+FrontEnd& PlainFrontEnd() { return gPlain; }
+ScreenClient& PlainScreenClient() { return gPlain; }
+FrontEnd& ActiveFrontEnd() { return *gActive; }
+void SetFrontEnd(FrontEnd* frontEnd) { gActive = frontEnd ? frontEnd : &gPlain; }
+
+}  // namespace crvn

@@ -1,0 +1,732 @@
+// The window console: frame, text area, scroll bars, keystrokes and the pump.
+
+#include "frontend/qt/window_console.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/process.h"
+#include "platform/pty.h"
+#include "shell/config/options.h"
+#include "shell/console/screen_buffer.h"
+#include "shell/base/brk.h"
+#include "shell/interp/shell.h"
+#include "shell/editor/keys.h"
+#include "shell/vars/country.h"
+
+namespace crvn::window {
+
+namespace {
+
+constexpr int kRepaintDelayMs = 10;
+constexpr int kBlinkMs = 500;
+constexpr int kWheelLines = 3;
+// While output streams, the window is repainted at least this often.
+constexpr long long kFlushPumpMs = 30;
+// The frame is not laid out while narrower than this.
+constexpr int kMinimumLayoutWidth = 96;
+// How often the pseudo-terminal's handler looks again while output is held,
+// and the most that is taken at once.
+constexpr int kHeldOutputPollMs = 50;
+constexpr size_t kProgramOutputDrain = 16 * 1024 * 1024;
+
+long long NowMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+QColor ColorOf(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u)); }
+
+// The foreground and background an attribute is painted in.
+void ColorsOf(const ScreenBuffer& screen, uint8_t attribute, QColor& foreground,
+              QColor& background) {
+  if (attribute == 0) {
+    foreground = ColorOf(screen.DefaultForeground());
+    background = ColorOf(screen.DefaultBackground());
+    return;
+  }
+  const auto& palette = ScreenBuffer::Palette();
+  foreground = ColorOf(palette[attribute & 0x0F]);
+  background = ColorOf(palette[(attribute >> 4) & 0x0F]);
+}
+
+VirtualKey VirtualKeyOf(int key, bool ctrl) {
+  switch (key) {
+    case Qt::Key_Shift: return VirtualKey::Shift;
+    case Qt::Key_Control: return VirtualKey::Ctrl;
+    case Qt::Key_Alt: return VirtualKey::Alt;
+    case Qt::Key_AltGr: return VirtualKey::AltGr;
+    case Qt::Key_Pause: return ctrl ? VirtualKey::Break : VirtualKey::Pause;
+    case Qt::Key_Cancel: return VirtualKey::Break;
+    case Qt::Key_CapsLock: return VirtualKey::CapsLock;
+    case Qt::Key_NumLock: return VirtualKey::NumLock;
+    case Qt::Key_Escape: return VirtualKey::Esc;
+    case Qt::Key_Tab: return VirtualKey::Tab;
+    case Qt::Key_Backtab: return VirtualKey::BackTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VirtualKey::Enter;
+    case Qt::Key_Backspace: return VirtualKey::Backspace;
+    case Qt::Key_PageUp: return VirtualKey::PageUp;
+    case Qt::Key_PageDown: return VirtualKey::PageDown;
+    case Qt::Key_End: return VirtualKey::End;
+    case Qt::Key_Home: return VirtualKey::Home;
+    case Qt::Key_Left: return VirtualKey::Left;
+    case Qt::Key_Up: return VirtualKey::Up;
+    case Qt::Key_Right: return VirtualKey::Right;
+    case Qt::Key_Down: return VirtualKey::Down;
+    case Qt::Key_Insert: return VirtualKey::Insert;
+    case Qt::Key_Delete: return VirtualKey::Delete;
+    default: break;
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+    return static_cast<VirtualKey>(static_cast<int>(VirtualKey::F1) + (key - Qt::Key_F1));
+  return VirtualKey::None;
+}
+
+WindowKeystroke KeystrokeOf(const QKeyEvent& event) {
+  WindowKeystroke k;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  k.shift = modifiers & Qt::ShiftModifier;
+  k.ctrl = modifiers & Qt::ControlModifier;
+  k.alt = modifiers & Qt::AltModifier;
+  const int key = event.key();
+  k.key = VirtualKeyOf(key, k.ctrl);
+  k.deadKey = key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
+  const quint32 native = event.nativeScanCode();
+  // X11 key codes are the kernel's scan codes plus 8.
+  if (native > 8 && native < 264) k.hardwareScan = static_cast<uint8_t>(native - 8);
+  if (k.key != VirtualKey::None) return k;  // a key with a name carries no character
+  if (k.ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
+    k.character = static_cast<char32_t>((k.shift ? 'A' : 'a') + (key - Qt::Key_A));
+    return k;
+  }
+  const QList<uint> text = event.text().toUcs4();
+  if (!text.isEmpty() && text.front() >= 0x20 && text.front() != 0x7F) k.character = text.front();
+  return k;
+}
+
+// A display this process can open: an X server's local socket (or a remote
+// display, which is tried), or a Wayland compositor's socket. A chosen
+// platform plug-in is trusted as it is.
+bool DisplayReachable() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) return true;
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    std::string path = wayland;
+    if (path.front() != '/') {
+      const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      path = std::string(runtime ? runtime : "") + "/" + wayland;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  const std::string_view name = display;
+  if (name.front() != ':') return true;  // host:n — let the toolkit try
+  const std::string number(name.substr(1, name.find('.') - 1));
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool reached = false;
+  // The abstract name first (what servers listen on today), then the file.
+  for (const bool abstract : {true, false}) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path)) break;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+      reached = true;
+      break;
+    }
+  }
+  close(fd);
+  return reached;
+}
+
+}  // namespace
+
+// ---- The text area ---------------------------------------------------------------------
+
+class TextArea final : public QWidget {
+ public:
+  TextArea(WindowConsole& console, QWidget* parent) : QWidget(parent), console_(console) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    ChoosePointer();
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(font());
+    cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    cellHeight_ = std::max(1, metrics.height());
+    ascent_ = metrics.ascent();
+    blink_.setInterval(kBlinkMs);
+    QObject::connect(&blink_, &QTimer::timeout, this, [this] {
+      blinkOn_ = !blinkOn_;
+      UpdateCursorCell();
+    });
+    blink_.start();
+  }
+
+  int CellWidth() const { return cellWidth_; }
+  int CellHeight() const { return cellHeight_; }
+
+  void SetCursor(bool shown, int row, int column) {
+    UpdateCursorCell();
+    cursorShown_ = shown;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    blinkOn_ = true;
+    blink_.start();  // a moved cursor shows at once
+    UpdateCursorCell();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const ScreenBuffer& screen = TheScreen();
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.fillRect(event->rect(), ColorOf(screen.DefaultBackground()));
+    const int firstRow = std::max(0, event->rect().top() / cellHeight_);
+    const int lastRow = std::min(screen.LastVisibleRow(), event->rect().bottom() / cellHeight_);
+    const int left = screen.LeftColumn();
+    const int columns = screen.VisibleColumns() + 1;  // a partly shown column too
+    const ptrdiff_t selStart = screen.SelectionStart(), selEnd = screen.SelectionEnd();
+    const uint8_t inverse = screen.InverseAttribute();
+    QString run;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      const ScreenRowView row = screen.Row(screen.TopRow() + r);
+      const int end = std::min(row.length, left + columns);
+      const int y = r * cellHeight_;
+      int c = left;
+      while (c < end) {
+        const auto selected = [&](int column) {
+          const ptrdiff_t offset = static_cast<ptrdiff_t>(row.offset) + column;
+          return selStart >= 0 && offset >= selStart && offset < selEnd;
+        };
+        const uint8_t attribute = row.attributes[c];
+        const bool isSelected = selected(c);
+        int stop = c + 1;
+        while (stop < end && row.attributes[stop] == attribute && selected(stop) == isSelected)
+          ++stop;
+        run.clear();
+        for (int i = c; i < stop; ++i) {
+          const char32_t ch = row.text[i];
+          run += QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1);
+        }
+        // Control characters stored in cells show as blanks.
+        for (QChar& q : run)
+          if (q.unicode() < 0x20) q = QLatin1Char(' ');
+        QColor foreground, background;
+        ColorsOf(screen, isSelected ? inverse : attribute, foreground, background);
+        const QRect cells((c - left) * cellWidth_, y, (stop - c) * cellWidth_, cellHeight_);
+        painter.fillRect(cells, background);
+        painter.setPen(foreground);
+        // One cell per character, whatever the font's own advance.
+        for (int i = 0; i < run.size(); ++i)
+          painter.drawText(cells.left() + i * cellWidth_, y + ascent_, QString(run[i]));
+        c = stop;
+      }
+    }
+    if (cursorShown_ && blinkOn_ && hasFocus()) {
+      const QRect cell = CursorRect();
+      const int width = std::max(2, cellWidth_ * std::clamp(screen.CursorWidthPercent(), 1, 100) / 100);
+      painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      painter.fillRect(QRect(cell.left(), cell.top(), width, cell.height()), Qt::white);
+    }
+  }
+
+  void resizeEvent(QResizeEvent*) override { LayoutCells(); }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (KeyFromWindow(KeystrokeOf(*event)) == 3) console_.RequestBreak();
+    event->accept();
+  }
+
+  void wheelEvent(QWheelEvent* event) override {
+    wheel_ += event->angleDelta().y();
+    while (wheel_ >= 120 || wheel_ <= -120) {
+      const bool back = wheel_ > 0;
+      wheel_ += back ? -120 : 120;
+      for (int i = 0; i < kWheelLines; ++i)
+        ScreenScrollView(ScrollAxis::Vertical,
+                         back ? ScrollAction::LineBack : ScrollAction::LineForward, 0);
+    }
+    event->accept();
+  }
+
+  // The pointer follows the IBeamCursor option, looked at again whenever
+  // the pointer comes in.
+  void enterEvent(QEnterEvent*) override { ChoosePointer(); }
+  void focusInEvent(QFocusEvent*) override { UpdateCursorCell(); }
+  void focusOutEvent(QFocusEvent*) override { UpdateCursorCell(); }
+  // Tab is a key of the shell, not a move to another widget.
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  void ChoosePointer() { setCursor(gOptions->IBeamCursor ? Qt::IBeamCursor : Qt::ArrowCursor); }
+  QRect CursorRect() const {
+    const ScreenBuffer& screen = TheScreen();
+    return QRect((cursorColumn_ - screen.LeftColumn()) * cellWidth_,
+                 (cursorRow_ - screen.TopRow()) * cellHeight_, cellWidth_, cellHeight_);
+  }
+  void UpdateCursorCell() {
+    if (cursorShown_) update(CursorRect());
+  }
+  void LayoutCells() {
+    const int columns = std::max(1, (width() - 2) / cellWidth_);
+    const int rows = std::max(1, height() / cellHeight_);
+    ScreenSetWindowSize(columns, rows);
+    console_.ConsoleResized(columns, rows);
+    update();
+  }
+
+  WindowConsole& console_;
+  QTimer blink_;
+  int cellWidth_ = 8, cellHeight_ = 16, ascent_ = 12;
+  bool cursorShown_ = false, blinkOn_ = true;
+  int cursorRow_ = 0, cursorColumn_ = 0;
+  int wheel_ = 0;
+};
+
+// ---- The frame ---------------------------------------------------------------------------
+
+class ConsoleFrame final : public QWidget {
+ public:
+  explicit ConsoleFrame(WindowConsole& console)
+      : console_(console),
+        text_(new TextArea(console, this)),
+        vertical_(new QScrollBar(Qt::Vertical, this)),
+        horizontal_(new QScrollBar(Qt::Horizontal, this)) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusProxy(text_);
+    const auto scroll = [](ScrollAxis axis, QScrollBar* bar, int action) {
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+          return ScreenScrollView(axis, ScrollAction::LineBack, 0);
+        case QAbstractSlider::SliderSingleStepAdd:
+          return ScreenScrollView(axis, ScrollAction::LineForward, 0);
+        case QAbstractSlider::SliderPageStepSub:
+          return ScreenScrollView(axis, ScrollAction::PageBack, 0);
+        case QAbstractSlider::SliderPageStepAdd:
+          return ScreenScrollView(axis, ScrollAction::PageForward, 0);
+        case QAbstractSlider::SliderMove:
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum:
+          return ScreenScrollView(axis, ScrollAction::Position, bar->sliderPosition());
+        default:
+          return;
+      }
+    };
+    QObject::connect(vertical_, &QAbstractSlider::actionTriggered, this,
+                     [this, scroll](int action) { scroll(ScrollAxis::Vertical, vertical_, action); });
+    QObject::connect(horizontal_, &QAbstractSlider::actionTriggered, this, [this, scroll](int action) {
+      scroll(ScrollAxis::Horizontal, horizontal_, action);
+    });
+    repaint_.setSingleShot(true);
+    repaint_.setInterval(kRepaintDelayMs);
+    QObject::connect(&repaint_, &QTimer::timeout, this, [this] { Repaint(); });
+
+    const int bar = ScrollBarExtent();
+    resize(80 * text_->CellWidth() + 2 + bar, 25 * text_->CellHeight() + bar);
+  }
+
+  TextArea* Text() const { return text_; }
+
+  // Something changed: repaint soon, once for everything that changes until then.
+  void Schedule(bool rows, bool bars) {
+    rowsDirty_ |= rows;
+    barsDirty_ |= bars;
+    if (!repaint_.isActive()) repaint_.start();
+  }
+
+  void Repaint() {
+    repaint_.stop();
+    if (barsDirty_) UpdateScrollBars();
+    if (rowsDirty_) text_->update();
+    rowsDirty_ = barsDirty_ = false;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { Layout(); }
+
+  void paintEvent(QPaintEvent*) override {
+    // The square between the two scroll bars.
+    QPainter painter(this);
+    const int bar = ScrollBarExtent();
+    painter.fillRect(QRect(width() - bar, height() - bar, bar, bar), palette().window());
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    // The shell ends from the pump, never inside an event handler.
+    console_.RequestClose();
+    event->ignore();
+  }
+
+ private:
+  int ScrollBarExtent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+  void Layout() {
+    if (width() < kMinimumLayoutWidth || isMinimized()) return;
+    const int bar = ScrollBarExtent();
+    const int textWidth = std::max(1, width() - bar), textHeight = std::max(1, height() - bar);
+    text_->setGeometry(0, 0, textWidth, textHeight);
+    vertical_->setGeometry(textWidth, 0, bar, textHeight);
+    horizontal_->setGeometry(0, textHeight, textWidth, bar);
+    UpdateScrollBars();
+  }
+
+  void UpdateScrollBars() {
+    const ScreenBuffer& screen = TheScreen();
+    const int rows = screen.LastVisibleRow() + 1;
+    vertical_->setRange(0, screen.CursorRow());
+    vertical_->setPageStep(rows);
+    vertical_->setValue(screen.TopRow());
+    const int columns = screen.VisibleColumns();
+    horizontal_->setRange(0, std::max(0, screen.Width() - columns));
+    horizontal_->setPageStep(columns);
+    horizontal_->setValue(screen.LeftColumn());
+  }
+
+  WindowConsole& console_;
+  TextArea* text_;
+  QScrollBar* vertical_;
+  QScrollBar* horizontal_;
+  QTimer repaint_;
+  bool rowsDirty_ = false, barsDirty_ = false;
+};
+
+// ---- The console -------------------------------------------------------------------------
+
+WindowConsole::WindowConsole() : frame_(std::make_unique<ConsoleFrame>(*this)) {
+  for (int fd = 0; fd < 3; ++fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) continue;
+    original_[fd] = {true, static_cast<unsigned long long>(st.st_dev),
+                     static_cast<unsigned long long>(st.st_ino)};
+  }
+  const QPalette palette = frame_->palette();
+  TheScreen().EnsureStore();
+  TheScreen().SetSystemColors(palette.color(QPalette::Text).rgb() & 0xFFFFFF,
+                              palette.color(QPalette::Base).rgb() & 0xFFFFFF);
+}
+
+WindowConsole::~WindowConsole() = default;
+
+bool WindowConsole::AttachConsolePty() {
+  if (!platform::OpenConsolePty(pty_, ScreenWidth(), ScreenLastVisibleRow() + 1)) return false;
+  HandlesChanged();
+  // Programs' output arrives on the master; the pump hands it to the screen.
+  ptyNotifier_ = std::make_unique<QSocketNotifier>(pty_.master, QSocketNotifier::Read);
+  QObject::connect(ptyNotifier_.get(), &QSocketNotifier::activated, [this] { PtyReadable(); });
+  return true;
+}
+
+bool WindowConsole::ReadPty(size_t limit, long long untilMs) {
+  char buffer[16384];
+  for (size_t taken = 0; taken < limit && NowMs() < untilMs;) {
+    const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) break;
+    ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, 0);
+    taken += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void WindowConsole::PtyReadable() {
+  // Held output (Ctrl+S) stays in the pseudo-terminal, which in turn holds
+  // the program when it fills, as a terminal does; the notifier looks again
+  // shortly.
+  if (ScreenPaused()) {
+    ptyNotifier_->setEnabled(false);
+    QTimer::singleShot(kHeldOutputPollMs, frame_.get(), [this] { ptyNotifier_->setEnabled(true); });
+    return;
+  }
+  // A bounded time per turn, as often as a writer pumps: the event loop
+  // serves keys, repaints and resizing between turns while a program floods
+  // the console.
+  const bool open = ReadPty(kProgramOutputDrain, NowMs() + kFlushPumpMs);
+  if (!open) ptyNotifier_->setEnabled(false);
+}
+
+void WindowConsole::ShowProgramOutput() {
+  // The program has ended, so what it wrote is all in the pseudo-terminal
+  // (a read waits for the kernel's pending transfer); a program it left
+  // running may write on, so this takes a bounded amount.
+  if (pty_.master < 0 || !ptyNotifier_ || !ptyNotifier_->isEnabled()) return;
+  if (!ReadPty(kProgramOutputDrain, std::numeric_limits<long long>::max()))
+    ptyNotifier_->setEnabled(false);
+}
+
+std::string WindowConsole::ConsoleDevicePath() {
+  return pty_.master >= 0 ? pty_.slavePath : FrontEnd::ConsoleDevicePath();
+}
+
+void WindowConsole::ConsoleResized(int columns, int rows) {
+  platform::ResizeConsolePty(pty_, columns, rows);
+}
+
+QWidget* WindowConsole::Frame() const { return frame_.get(); }
+QWidget* WindowConsole::TextArea() const { return frame_->Text(); }
+
+void WindowConsole::RowsChanged(int, int, int) { frame_->Schedule(true, false); }
+void WindowConsole::ViewChanged(int, int) { frame_->Schedule(true, true); }
+void WindowConsole::ScrollRangeChanged(int, int) { frame_->Schedule(false, true); }
+void WindowConsole::CursorChanged(bool shown, int row, int column) {
+  frame_->Text()->SetCursor(shown, row, column);
+}
+void WindowConsole::CellsWritten(int, int, int) { frame_->Schedule(true, false); }
+void WindowConsole::Cleared(bool) { frame_->Schedule(true, true); }
+void WindowConsole::Bell() { QApplication::beep(); }
+
+void WindowConsole::Flush() {
+  frame_->Schedule(false, false);
+  // Streaming output still shows: let the repaint timer run now and then.
+  // A write inside an event handler (the pseudo-terminal's) never starts an
+  // event loop of its own: the handler returns to the one that called it.
+  if (eventDepth_ == 0 && NowMs() - lastPumpMs_ >= kFlushPumpMs) Pump(false);
+}
+
+void WindowConsole::WaitWhilePaused() { Pump(true); }
+
+void WindowConsole::WaitForHandle(int fd) {
+  QSocketNotifier notifier(fd, QSocketNotifier::Read);
+  bool ready = false;
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    ready = true;
+    notifier.setEnabled(false);
+  });
+  while (!ready) Pump(true);
+}
+
+bool WindowConsole::WaitForInput(int fd, int milliseconds) {
+  // Keys typed in the window arrive as events; a handle is watched by a
+  // notifier and the time by a timer, so the wait needs no polling.
+  const bool console = fd >= 0 && IsConsole(fd);
+  bool ready = false, expired = false;
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (fd >= 0 && !console) {
+    notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+      ready = true;
+      notifier->setEnabled(false);
+    });
+  }
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (milliseconds >= 0) {
+    QObject::connect(&timer, &QTimer::timeout, [&] { expired = true; });
+    timer.start(milliseconds);
+  }
+  while (true) {
+    if (ready || (console && KeyAvailable())) return true;
+    if (expired) return false;
+    Pump(true);
+  }
+}
+
+bool WindowConsole::ReadClipboard(std::string& text) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return false;
+  text = data->text().toStdString();
+  return true;
+}
+
+bool WindowConsole::WriteClipboard(std::string_view text) {
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
+
+void WindowConsole::Pump(bool wait) {
+  lastPumpMs_ = NowMs();
+  ++eventDepth_;
+  QCoreApplication::processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
+                                       : QEventLoop::AllEvents);
+  --eventDepth_;
+  // Called from inside an event handler (a write that flushes, a scroll):
+  // the pump that dispatched the handler acts on breaks and closes once the
+  // handler has returned, so nothing unwinds through the toolkit.
+  if (eventDepth_ > 0) return;
+  if (platform::TerminateSignalPending()) TerminateShell();
+  if (closePending_) {
+    closePending_ = false;
+    ExitShell();
+  }
+  if (platform::TakeBreakSignal()) breakPending_ = true;
+  if (breakPending_) {
+    breakPending_ = false;
+    frame_->Repaint();
+    HandleCtrlC();
+  }
+}
+
+bool WindowConsole::IsConsole(int fd) {
+  // With the pseudo-terminal, the console is its slave, whatever the handle.
+  if (pty_.master >= 0) return platform::IsConsolePtyHandle(pty_, fd);
+  if (fd < 0 || fd > 2) return false;
+  if (known_[fd] == 0) {
+    struct stat st;
+    const bool open = fstat(fd, &st) == 0;
+    // A handle closed at start-up and still closed counts as the window too.
+    const bool same = open ? original_[fd].valid &&
+                                 original_[fd].device == static_cast<unsigned long long>(st.st_dev) &&
+                                 original_[fd].inode == static_cast<unsigned long long>(st.st_ino)
+                           : !original_[fd].valid;
+    known_[fd] = same ? 1 : 2;
+  }
+  return known_[fd] == 1;
+}
+
+void WindowConsole::HandlesChanged() { known_[0] = known_[1] = known_[2] = 0; }
+
+void WindowConsole::WriteConsole(int, std::string_view text, int attribute) {
+  ScreenWrite(text, attribute, 0);
+}
+
+size_t WindowConsole::ReadConsoleLine(std::string& line, size_t limit) {
+  // A minimal input line: typed characters, Backspace and Enter.
+  line.clear();
+  ScreenShowCursor();
+  while (true) {
+    const uint32_t key = GetKey(1);
+    if (key == 10 || key == 13) {
+      ScreenWrite("\r\n", -1, 0);
+      return line.size() + 1;
+    }
+    if (key == 8) {
+      if (line.empty()) continue;
+      // A whole UTF-8 sequence goes at once.
+      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
+      line.pop_back();
+      ScreenWrite("\b \b", -1, 0);
+      continue;
+    }
+    if (key < 0x20 || key == 0x7F || key > 0xFF || line.size() >= limit) continue;
+    const char byte = static_cast<char>(key);
+    line += byte;
+    ScreenWrite(std::string_view(&byte, 1), -1, 0);
+  }
+}
+
+int WindowConsole::ReadConsoleKey() { return static_cast<int>(GetKey(1)); }
+
+void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text) {
+  QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  // The box runs an event loop of its own: its handlers are inside one.
+  ++eventDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{eventDepth_};
+  QMessageBox::information(frame_.get(),
+                           QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
+}
+
+int WindowConsole::ConsoleColumns() { return TheScreen().VisibleColumns(); }
+int WindowConsole::ConsoleRows() { return TheScreen().LastVisibleRow() + 1; }
+
+void WindowConsole::DisplayPixels(int& width, int& height) {
+  width = height = 0;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize size = screen->size();
+    width = size.width();
+    height = size.height();
+  }
+}
+
+std::string_view WindowConsole::BreakEcho() { return "^C\r\n"; }
+
+void WindowConsole::SetTitle(std::string_view title) {
+  frame_->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+void WindowConsole::Sound(unsigned, unsigned milliseconds) {
+  if (milliseconds > 0) QApplication::beep();
+}
+
+void WindowConsole::DiscardTypeAhead() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  ClearKeyBuffer();
+}
+
+WindowConsole* CreateWindowConsole(int* argc, char** argv) {
+  if (!qApp) {
+    if (!DisplayReachable()) return nullptr;
+    // The toolkit sees the program's name only: the shell's arguments are its own.
+    static int count = 1;
+    static char* arguments[] = {argv && argc && *argc > 0 ? argv[0] : const_cast<char*>("crvnos2"),
+                                nullptr};
+    new QApplication(count, arguments);
+  }
+  auto* console = new WindowConsole();
+  // The product caption until the shell sets its title.
+  const std::string& caption = ProductCaption();
+  console->Frame()->setWindowTitle(caption.empty() ? QStringLiteral("Corvane")
+                                                   : QString::fromStdString(caption));
+  // WindowState: 1 maximised, 2 minimised, 3 the place and size of the
+  // WindowX, WindowY, WindowWidth and WindowHeight options.
+  QWidget* frame = console->Frame();
+  switch (gOptions->WindowState) {
+    case 1: frame->showMaximized(); break;
+    case 2: frame->showMinimized(); break;
+    case 3:
+      if (gOptions->WindowWidth > 0 && gOptions->WindowHeight > 0)
+        frame->setGeometry(static_cast<int>(gOptions->WindowX), static_cast<int>(gOptions->WindowY),
+                           static_cast<int>(gOptions->WindowWidth),
+                           static_cast<int>(gOptions->WindowHeight));
+      frame->show();
+      break;
+    default: frame->show(); break;
+  }
+  console->TextArea()->setFocus();
+  return console;
+}
+
+}  // namespace crvn::window
+
+crvn::FrontEnd* CrvnCreateWindowFrontEnd(int* argc, char** argv) {
+  crvn::window::WindowConsole* console = crvn::window::CreateWindowConsole(argc, argv);
+  // The shell's own window console: its handles become the pseudo-terminal.
+  if (console) console->AttachConsolePty();
+  return console;
+}
+
+crvn::ScreenClient* CrvnWindowScreenClient(crvn::FrontEnd* frontEnd) {
+  return static_cast<crvn::window::WindowConsole*>(frontEnd);
+}

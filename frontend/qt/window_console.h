@@ -1,0 +1,119 @@
+#pragma once
+// The window console: a desktop window that paints the screen buffer and
+// turns the window's keystrokes into key-buffer entries.
+//
+// One object is both the shell's front end and the screen buffer's client.
+// The buffer's notifications only record what changed; a timer of a few
+// milliseconds repaints, so a burst of writes costs one paint. Nothing here
+// throws through a toolkit event handler: a Ctrl+C or a close request typed
+// in the window is recorded and acted on by Pump after the events were
+// dispatched.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pty.h"
+#include "shell/console/screen.h"
+#include "shell/base/frontend.h"
+
+class QApplication;
+class QSocketNotifier;
+class QWidget;
+
+namespace crvn::window {
+
+class ConsoleFrame;
+
+class WindowConsole final : public FrontEnd, public ScreenClient {
+ public:
+  WindowConsole();
+  ~WindowConsole() override;
+
+  // ScreenClient
+  void RowsChanged(int firstRow, int lastRow, int firstColumn) override;
+  void ViewChanged(int topRow, int leftColumn) override;
+  void ScrollRangeChanged(int topRow, int cursorRow) override;
+  void CursorChanged(bool shown, int row, int column) override;
+  void CellsWritten(int screenRow, int column, int count) override;
+  void Cleared(bool keptScrollBack) override;
+  void Bell() override;
+  void Flush() override;
+  void WaitWhilePaused() override;
+
+  // FrontEnd
+  void Pump(bool wait) override;
+  bool IsConsole(int fd) override;
+  void HandlesChanged() override;
+  void WriteConsole(int fd, std::string_view text, int attribute) override;
+  size_t ReadConsoleLine(std::string& line, size_t limit) override;
+  int ReadConsoleKey() override;
+  void ShowMessageBox(std::string_view title, std::string_view text) override;
+  int ConsoleColumns() override;
+  int ConsoleRows() override;
+  std::string_view BreakEcho() override;
+  void SetTitle(std::string_view title) override;
+  std::string ConsoleDevicePath() override;
+  void Sound(unsigned frequency, unsigned milliseconds) override;
+  void DiscardTypeAhead() override;
+  bool WindowFrontEndActive() override { return true; }
+  void DisplayPixels(int& width, int& height) override;
+  void WaitForHandle(int fd) override;
+  bool WaitForInput(int fd, int milliseconds) override;
+  void ShowProgramOutput() override;
+  bool HasOwnClipboard() override { return true; }
+  bool ReadClipboard(std::string& text) override;
+  bool WriteClipboard(std::string_view text) override;
+
+  // Recorded by the window's event handlers, acted on by Pump.
+  void RequestBreak() { breakPending_ = true; }
+  void RequestClose() { closePending_ = true; }
+
+  QWidget* Frame() const;
+  QWidget* TextArea() const;
+
+  // Makes a pseudo-terminal the shell's standard handles: "the console" is
+  // then its slave, and what programs write to it is shown in the window.
+  // false when no pseudo-terminal can be had (the handles stay as they were).
+  bool AttachConsolePty();
+  // The text area's size in cells changed.
+  void ConsoleResized(int columns, int rows);
+
+ private:
+  std::unique_ptr<ConsoleFrame> frame_;
+  // Identity of the standard handles the shell started with: a handle is
+  // the console while it still refers to the same file.
+  struct Identity {
+    bool valid = false;
+    unsigned long long device = 0, inode = 0;
+  };
+  Identity original_[3];
+  int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
+  // Moves what programs wrote to the pseudo-terminal into the screen buffer:
+  // at most `limit` bytes, until the clock passes `untilMs`; false when the
+  // pseudo-terminal is gone.
+  bool ReadPty(size_t limit, long long untilMs);
+  void PtyReadable();
+
+  platform::ConsolePty pty_;
+  std::unique_ptr<QSocketNotifier> ptyNotifier_;
+  // How many event loops (the pump's, a message box's) are dispatching.
+  int eventDepth_ = 0;
+  bool breakPending_ = false;
+  bool closePending_ = false;
+  long long lastPumpMs_ = 0;
+};
+
+// Creates the application object (unless one exists) and the window;
+// nullptr when no display can be opened.
+WindowConsole* CreateWindowConsole(int* argc, char** argv);
+
+}  // namespace crvn::window
+
+// The module's entry points, looked up by the shell's loader: the window
+// (nullptr when no display can be opened), and the same window as the
+// screen buffer's client.
+extern "C" __attribute__((visibility("default"))) crvn::FrontEnd* CrvnCreateWindowFrontEnd(
+    int* argc, char** argv);
+extern "C" __attribute__((visibility("default"))) crvn::ScreenClient* CrvnWindowScreenClient(
+    crvn::FrontEnd* frontEnd);

@@ -1,0 +1,195 @@
+// The argument and switch parsers that handlers share.
+
+#include <string>
+
+#include "platform/errors.h"
+#include "shell/config/options.h"
+#include "shell/interp/commands.h"
+#include "shell/base/messages.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
+
+namespace crvn {
+
+void (*gResetAttributeSelection)() = nullptr;
+int (*gParseAttributeSpec)(std::string_view spec) = nullptr;
+
+namespace {
+
+constexpr size_t kArgumentLimit = 511;
+
+// The separators and quotes of an argument scan with `options`.
+struct ArgumentScan {
+  char switchChar;
+  char escape;
+  char commandSeparator;
+  bool commas;
+  bool switchesSeparate;
+  char separators[8];
+  char quotes[8];
+};
+
+ArgumentScan ScanFor(uint32_t options) {
+  ArgumentScan scan{};
+  scan.switchChar = static_cast<char>(gOptions->SwitchChar);
+  scan.escape = static_cast<char>(gOptions->EscapeChar);
+  scan.commandSeparator = static_cast<char>(gOptions->CommandSep);
+  scan.commas = !gShell.commaSuppression;
+  scan.switchesSeparate = !(options & kArgSwitchNotSeparate);
+  size_t n = 0;
+  scan.separators[n++] = ' ';
+  scan.separators[n++] = '\t';
+  if (scan.commas) scan.separators[n++] = ',';
+  if (scan.switchesSeparate) scan.separators[n++] = scan.switchChar;
+  scan.separators[n] = '\0';
+  n = 0;
+  if (!(options & kArgDoubleQuoteOnly)) scan.quotes[n++] = '`';
+  scan.quotes[n++] = '"';
+  if (options & kArgBrackets) scan.quotes[n++] = '[';
+  if (options & kArgParensAndBrackets) {
+    scan.quotes[n++] = '(';
+    scan.quotes[n++] = '[';
+  }
+  scan.quotes[n] = '\0';
+  return scan;
+}
+
+// The switch, escape and command separator characters: the settings may
+// make them any character, so that no character is plain or ends an
+// argument without a look at them.
+bool IsSettingCharacter(char c, const ArgumentScan& scan) {
+  return c == scan.switchChar || c == scan.escape || c == scan.commandSeparator;
+}
+
+// Letters, digits and signs that no argument scan stops at or treats
+// specially (NUL is not plain).
+bool IsPlainArgumentCharacter(char c, const ArgumentScan& scan) {
+  const bool candidate = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '=' || c == '+' || c == '-' ||
+                         c == '.' || c == ':' || c == '*' || c == '_';
+  return candidate && !IsSettingCharacter(c, scan);
+}
+
+// True when the argument scan ends at `c`, a blank or comma, in any case.
+bool EndsPlainArgument(char c, const ArgumentScan& scan) {
+  return (IsBlank(c) || (scan.commas && c == ',')) && !IsSettingCharacter(c, scan);
+}
+
+// Finds the first argument of `text` at or after `position` (the scan may
+// rewrite the text: `%=`). False when there is none.
+bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, size_t& start,
+                  size_t& end) {
+  while (position < text.size() &&
+         (IsBlank(text[position]) || (scan.commas && text[position] == ',')))
+    ++position;
+  if (position >= text.size()) return false;
+  const size_t scanFrom =
+      (text[position] == scan.switchChar && scan.switchesSeparate) ? position + 1 : position;
+  // Most arguments are letters, digits and a few signs up to a blank or the
+  // end: found without the full scan, which is taken from the start at the
+  // first character that might matter to it.
+  size_t plain = scanFrom;
+  while (plain < text.size() && IsPlainArgumentCharacter(text[plain], scan)) ++plain;
+  if (plain == text.size() || EndsPlainArgument(text[plain], scan)) {
+    start = position;
+    end = plain;
+    return true;
+  }
+  const long found = FindCommandEnd(text, scanFrom, scan.separators, scan.quotes);
+  if (found < 0) return false;
+  start = position;
+  end = static_cast<size_t>(found);
+  return true;
+}
+
+// Finds argument `index` of `text`.
+bool FindArgument(std::string& text, int index, uint32_t options, size_t& start, size_t& end) {
+  const ArgumentScan scan = ScanFor(options);
+  size_t position = 0;
+  for (int k = 0;; ++k) {
+    if (!NextArgument(text, position, scan, start, end)) return false;
+    if (k == index) return true;
+    position = end;
+  }
+}
+
+// Parses one switch (the argument without its switch character).
+int ParseOneSwitch(std::string_view body, std::string_view letters, uint32_t& bits) {
+  const bool attributes = !letters.empty() && letters[0] == '*';
+  if (attributes && body.size() >= 2 && AsciiUpper(body[0]) == 'A' && body[1] == ':') {
+    if (gParseAttributeSpec && gParseAttributeSpec(body.substr(2)) != 0) return 2;
+    bits |= 1;
+    return 0;
+  }
+  for (char c : body) {
+    const size_t position = letters.find(AsciiUpper(c), attributes ? 1 : 0);
+    if (position != std::string_view::npos && position < 32) {
+      bits |= 1u << position;
+    } else if (IsAsciiLetter(c)) {
+      ReportError(platform::kErrorInvalidParameter, body);
+      return 2;
+    } else {
+      break;  // a digit, a colon or a sign ends this switch
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string GetArgument(std::string_view text, int index, uint32_t options, bool* found,
+                        size_t* start) {
+  std::string work(text);
+  size_t first = 0, end = 0;
+  const bool ok = FindArgument(work, index, options, first, end);
+  if (found) *found = ok;
+  if (!ok) return {};
+  if (start) *start = first;
+  return work.substr(first, std::min(end - first, kArgumentLimit));
+}
+
+int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, bool stopAtFirst) {
+  if (!letters.empty() && letters[0] == '*' && gResetAttributeSelection)
+    gResetAttributeSelection();
+  bits = 0;
+  const ArgumentScan scan = ScanFor(0);
+  // One pass over the arguments: a switch taken out leaves the next argument
+  // where it began.
+  size_t position = 0;
+  while (true) {
+    size_t start = 0, end = 0;
+    if (!NextArgument(text, position, scan, start, end)) return 0;
+    if (text[start] != scan.switchChar) {
+      if (stopAtFirst) return 0;
+      position = end;
+      continue;
+    }
+    uint32_t found = 0;
+    if (ParseOneSwitch(std::string_view(text).substr(start + 1, end - start - 1), letters, found))
+      return 2;
+    if (!found) {
+      position = end;
+      continue;
+    }
+    bits |= found;
+    if (stopAtFirst)
+      while (end < text.size() && IsBlank(text[end])) ++end;
+    text.erase(start, end - start);
+    position = start;
+  }
+}
+
+bool TakeSwitchValue(std::string& text, char letter, std::string& value, size_t limit) {
+  const char switchChar = static_cast<char>(gOptions->SwitchChar);
+  for (int index = 0;; ++index) {
+    size_t start = 0, end = 0;
+    if (!FindArgument(text, index, 0, start, end)) return false;
+    if (text[start] != switchChar || end - start < 2 || AsciiUpper(text[start + 1]) != AsciiUpper(letter))
+      continue;
+    value = text.substr(start + 2, std::min(end - start - 2, limit));
+    text.erase(start, end - start);
+    return true;
+  }
+}
+
+}  // namespace crvn

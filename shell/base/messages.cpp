@@ -1,0 +1,156 @@
+#include "shell/base/messages.h"
+
+#include <cerrno>
+#include <string>
+
+#include "platform/errors.h"
+#include "shell/batch/batch.h"
+#include "shell/config/options.h"
+#include "shell/base/frontend.h"
+#include "shell/base/output.h"
+#include "shell/base/state.h"
+#include "shell/vars/country.h"
+
+namespace crvn {
+
+namespace {
+
+// The shell's messages, indexed by code - 0x2000.
+constexpr std::string_view kMessages[] = {
+    "Syntax error",
+    "Unknown command",
+    "Command line too long",
+    "No closing quote",
+    "Can't open",
+    "Can't create",
+    "Can't delete",
+    "Error reading",
+    "Error writing",
+    "Can't COPY or MOVE file to itself",
+    "Insufficient disk space for",
+    "Contents lost before copy",
+    "Infinite COPY or MOVE loop",
+    "Not an alias",
+    "No aliases defined",
+    "Alias loop",
+    "Variable loop",
+    "UNKNOWN_CMD loop",
+    "Invalid date",
+    "Invalid time",
+    "Directory stack empty",
+    "Can't get directory",
+    "Label not found",
+    "Out of environment space",
+    "Out of alias space",
+    "Not in environment",
+    "CRVN for OS/2 internal stack overflow",
+    "Command only valid in batch file",
+    "Batch file missing",
+    "Exceeded batch nesting limit",
+    "Missing ENDTEXT",
+    "Missing GOSUB",
+    "Environment already saved",
+    "Missing SETLOCAL",
+    "Unbalanced parentheses",
+    "No expression",
+    "Overflow",
+    "File is empty",
+    "Not a directory",
+    "Clipboard is in use by another program",
+    "Clipboard is empty or not text format",
+    "Already excluded files",
+    "Error in command-line directive",
+    "Window title not found",
+    "Not a windowed session",
+    "Unknown process",
+    "Listbox is full",
+    "File association not found for extension",
+    "HVOS2DLL.DLL not loaded",
+    "Invalid key",
+    "Missing close paren",
+    "Invalid count",
+    "String too long",
+    "Can't install hook",
+    "Compressed batch file is damaged",
+};
+static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
+
+std::string gSystemText;  // the last OS/2 error text formed
+
+// The text, with at most 256 bytes and trailing line ends removed.
+std::string_view Limit(std::string_view text, size_t limit) {
+  if (text.size() > limit) text = text.substr(0, limit);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+std::string WithArgument(std::string_view text, const std::string_view* argument) {
+  std::string line(text);
+  if (argument) {
+    if (!argument->empty() && argument->front() == '"') {
+      line += ' ';
+      line += *argument;
+    } else {
+      line += " \"";
+      line += *argument;
+      line += '"';
+    }
+  }
+  return line;
+}
+
+int Report(int code, const std::string_view* argument) {
+  gShell.LastCommandResult = gShell.LastCommandResultCopy = 2;
+  if (BatchErrorHandlerArmed()) UnwindToBatchErrorHandler();
+  if (gOptions->Debug & 2) PrintErr("%s: ", "Corvane for OS/2");
+  PrintErr("%s", BatchPositionPrefix());
+  std::string line = WithArgument(Limit(MessageText(code), 256), argument);
+  line += '\n';
+  WriteHandle(kStdErr, line);
+  if (BatchErrorMessageHandlerArmed()) UnwindToBatchErrorHandler();
+  return 2;
+}
+
+int ReportBox(int code, const std::string_view* argument) {
+  std::string line = WithArgument(Limit(MessageText(code), 512), argument);
+  ActiveFrontEnd().ShowMessageBox(ProductCaption(), line);
+  return 2;
+}
+
+}  // namespace
+
+std::string_view MessageText(int code) {
+  if (code >= kMsgSyntaxError && code <= kMsgLast) return kMessages[code - kMsgSyntaxError];
+  if (code <= 0) code = platform::Os2ErrorFromErrno(errno);
+  gShell.LastSystemError = code;
+  gSystemText = platform::Os2ErrorText(code);
+  return gSystemText;
+}
+
+int ReportError(int code) { return Report(code, nullptr); }
+int ReportError(int code, std::string_view argument) { return Report(code, &argument); }
+int ReportErrorBox(int code) { return ReportBox(code, nullptr); }
+int ReportErrorBox(int code, std::string_view argument) { return ReportBox(code, &argument); }
+
+int ShowUsage(std::string_view usage) {
+  gShell.LastCommandResult = gShell.LastCommandResultCopy = 1;
+  if (BatchErrorHandlerArmed()) UnwindToBatchErrorHandler();
+  std::string text = BatchPositionPrefix();
+  text += "Usage : ";
+  text += gShell.currentCommandName;
+  text += ' ';
+  for (char c : usage) {
+    switch (c) {
+      case '?': text += "[path]name"; break;  // no drive letters on Linux
+      case '~': text += "pathname"; break;
+      case '#': text += "[BRI] fg ON [BRI] bg"; break;
+      default: text += c;
+    }
+  }
+  text += '\n';
+  WriteHandle(kStdErr, text);
+  if (BatchErrorMessageHandlerArmed()) UnwindToBatchErrorHandler();
+  return 1;
+}
+
+}  // namespace crvn

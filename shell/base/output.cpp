@@ -1,0 +1,43 @@
+#include "shell/base/output.h"
+
+#include <cerrno>
+
+#include "platform/io.h"
+#include "shell/base/brk.h"
+#include "shell/base/frontend.h"
+#include "shell/interp/redirect.h"
+
+namespace crvn {
+
+bool IsConsole(int handle) { return ActiveFrontEnd().IsConsole(handle); }
+
+bool WriteHandleColour(int handle, std::string_view data, int attribute) {
+  if (data.empty()) return true;
+  if ((handle == kStdOut || handle == kStdErr) && IsConsole(handle)) {
+    ActiveFrontEnd().WriteConsole(handle, data, attribute);
+    return true;
+  }
+  if (platform::WriteAll(handle, data)) return true;
+  // The reader of the pipe the command writes into has ended: the command
+  // ends quietly.
+  if (errno == EPIPE && handle <= kStdErr && ActivePipeCount() > 0) UnwindForBrokenPipe();
+  return false;
+}
+
+bool WriteHandle(int handle, std::string_view data) { return WriteHandleColour(handle, data, -1); }
+
+void PutText(std::string_view text) { WriteHandle(kStdOut, text); }
+void NewLine() { WriteHandle(kStdOut, "\n"); }
+void PutChar(int handle, char c) { WriteHandle(handle, std::string_view(&c, 1)); }
+
+int ConsoleWidth() {
+  int columns = ActiveFrontEnd().ConsoleColumns();
+  return columns > 0 ? columns : 80;
+}
+
+int ConsoleHeight() {
+  int rows = ActiveFrontEnd().ConsoleRows();
+  return rows > 0 ? rows : 25;
+}
+
+}  // namespace crvn

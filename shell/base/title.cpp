@@ -1,0 +1,41 @@
+#include "shell/base/title.h"
+
+#include <string>
+
+#include "platform/files.h"
+#include "shell/batch/batch.h"
+#include "shell/base/frontend.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
+#include "shell/vars/country.h"
+
+namespace crvn {
+
+namespace {
+constexpr size_t kTitleLimit = 60;
+}  // namespace
+
+void SetShellTitle(std::optional<std::string_view> text) {
+  // A transient shell leaves the title of whatever started it alone.
+  if (gShell.transient) return;
+  std::string title;
+  if (text) {
+    std::string_view name = *text;
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    title = platform::FileNameOf(name).substr(0, kTitleLimit);
+    const BatchFrame* frame = CurrentBatchFrame();
+    if (frame && EqualsNoCase(*text, frame->name))
+      for (char& c : title)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  } else {
+    if (gShell.defaultTitle.empty()) gShell.defaultTitle = ProductCaption().substr(0, kTitleLimit);
+    const BatchFrame* frame = CurrentBatchFrame();
+    title = frame && !frame->savedTitle.empty() ? frame->savedTitle.substr(0, kTitleLimit)
+                                                : gShell.defaultTitle;
+  }
+  if (title == gShell.currentTitle) return;
+  gShell.currentTitle = title;
+  ActiveFrontEnd().SetTitle(title);
+}
+
+}  // namespace crvn

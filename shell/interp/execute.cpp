@@ -1,0 +1,688 @@
+#include "shell/interp/execute.h"
+
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/blocks.h"
+#include "shell/batch/debugger.h"
+#include "shell/config/options.h"
+#include "shell/base/brk.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/log.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/prompts.h"
+#include "shell/interp/redirect.h"
+#include "shell/base/scan.h"
+#include "shell/interp/shell.h"
+#include "shell/base/state.h"
+#include "shell/exec/programs.h"
+#include "shell/base/title.h"
+#include "shell/stores/aliases.h"
+#include "shell/stores/history.h"
+#include "shell/vars/country.h"
+#include "shell/vars/expand.h"
+
+namespace crvn {
+
+namespace {
+
+// The most a line may grow to inside the 2048-byte line buffer.
+constexpr size_t kLineMaximum = kLineBufferSize - 2;
+// At most 17 expansions of one command's first word.
+constexpr int kAliasDepth = 16;
+
+enum class Conditional { None, And, Or };
+
+// The rest of each running line, innermost last (for CurrentLineRest).
+std::vector<std::string_view> gRestStack;
+std::string gRerunText;
+// Lines nested inside a command whose debugger answer was Step do not ask.
+int gDebuggerSuppressed = 0;
+
+char Separator() { return static_cast<char>(gOptions->CommandSep); }
+bool Disabled(uint8_t bit) { return (gOptions->ExpansionOff & bit) != 0; }
+
+bool IsLeadingNoise(char c) {
+  return c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
+}
+
+// The end of the first word at `start`: a blank, a tab, the command
+// separator or a redirection or pipe character outside double quotes.
+size_t WordEnd(const std::string& text, size_t start) {
+  size_t i = start;
+  bool quoted = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (IsBlank(c) || c == Separator() || c == '<' || c == '>' || c == '|')) break;
+    ++i;
+  }
+  return i;
+}
+
+void TrimCommand(std::string& command) {
+  size_t start = 0;
+  while (start < command.size() && (command[start] == ',' || IsBlank(command[start]) ||
+                                    command[start] == '\n' || command[start] == '\f' ||
+                                    command[start] == '\r'))
+    ++start;
+  size_t end = command.size();
+  while (end > start && (IsBlank(command[end - 1]) || command[end - 1] == '\r' ||
+                         command[end - 1] == '\n'))
+    --end;
+  // In place: no new string for every command.
+  command.erase(end);
+  command.erase(0, start);
+}
+
+// Reads one more line for a continuation or a group: from the batch file when
+// one runs, else from standard input after "More? ".
+bool ReadMoreLine(std::string& line, bool logHistory) {
+  if (BatchActive()) return ReadNextBatchLine(line);
+  PutText("More? ");
+  if (ReadLine(kStdIn, line, kLineLimit) == 0) return false;
+  AddToHistory(line);
+  if (logHistory && gOptions->HistLogOn) LogHistoryLine(line);
+  return true;
+}
+
+int RunExternal(std::string& command) {
+  const std::string word = command.substr(0, WordEnd(command, 0));
+  std::string name;
+  for (char c : word)
+    if (c != '"') name += c;
+  // Batch files by name (the program search comes with external commands).
+  std::string batch;
+  if (HasBatchExtension(name) && platform::IsRegularFile(name)) batch = name;
+  for (const char* extension : {".btm", ".cmd", ".bat"}) {
+    if (!batch.empty()) break;
+    if (platform::IsRegularFile(name + extension)) batch = name + extension;
+  }
+  if (!batch.empty()) {
+    SetShellTitle(batch);
+    const std::string_view arguments = SkipBlanks(std::string_view(command).substr(word.size()));
+    return RunBatchFile(batch, name, arguments);
+  }
+  // A program found on PATH (or by its path).
+  if (const std::string program = FindProgram(name); !program.empty()) {
+    const std::string_view tail = SkipBlanks(std::string_view(command).substr(word.size()));
+    CloseBatchFileForCommand();  // the program may change or replace the batch file
+    return gShell.ErrorLevel = RunProgram(program, name, tail);
+  }
+  ReportError(kMsgUnknownCommand, word);
+  gShell.ErrorLevel = 2;
+  return 2;
+}
+
+// Substitutes the alias parameters of `value` from the arguments in
+// `arguments`; sets `highest` to the highest argument used (-1 none, a large
+// number for "all").
+bool SubstituteParameters(const std::string& value, const std::string& arguments,
+                          std::string& out, int& highest) {
+  std::vector<std::pair<size_t, size_t>> spans;  // each argument's start and end
+  for (int i = 0;; ++i) {
+    bool found = false;
+    size_t start = 0;
+    const std::string argument = GetArgument(arguments, i, kArgSwitchNotSeparate, &found, &start);
+    if (!found) break;
+    spans.emplace_back(start, start + argument.size());
+  }
+  const char parameterChar = static_cast<char>(gOptions->ParameterChar);
+  constexpr int kAll = 1 << 20;
+  highest = -1;
+  out.clear();
+  char quote = '\0';
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '"' || c == '`') quote = quote == c ? '\0' : (quote ? quote : c);
+    if (c != '%' || quote || i + 1 >= value.size()) {
+      out += c;
+      continue;
+    }
+    const char next = value[i + 1];
+    if (next == '#') {
+      out += std::to_string(spans.size());
+      ++i;
+    } else if (next >= '0' && next <= '9') {
+      size_t j = i + 1;
+      int n = 0;
+      while (j < value.size() && value[j] >= '0' && value[j] <= '9' && n < 1000)
+        n = n * 10 + (value[j++] - '0');
+      const bool toEnd = j < value.size() && value[j] == parameterChar;
+      if (toEnd) ++j;
+      if (n >= 1 && static_cast<size_t>(n) <= spans.size()) {
+        const auto [start, end] = spans[static_cast<size_t>(n) - 1];
+        out += toEnd ? arguments.substr(start) : arguments.substr(start, end - start);
+      }
+      highest = std::max(highest, toEnd ? kAll : n);
+      i = j - 1;
+    } else if (next == parameterChar) {
+      if (!spans.empty()) out += arguments.substr(spans[0].first);
+      highest = kAll;
+      ++i;
+    } else {
+      // A variable reference: left for variable expansion.
+      out += c;
+      size_t j = i + 1;
+      while (j < value.size() && (isalnum(static_cast<unsigned char>(value[j])) ||
+                                  value[j] == '_' || value[j] == '$'))
+        out += value[j++];
+      if (j < value.size() && value[j] == '%') out += value[j++];
+      i = j - 1;
+    }
+    if (out.size() > kLineMaximum) return false;
+  }
+  if (highest >= 0 && highest != kAll && static_cast<size_t>(highest) > spans.size())
+    highest = static_cast<int>(spans.size());
+  if (highest == kAll) highest = static_cast<int>(spans.size());
+  return true;
+}
+
+// How deeply ExecuteLine calls are nested (1 for the line typed or given).
+int gLineDepth = 0;
+
+// The per-line state of one ExecuteLine.
+struct LineRun {
+  std::string line;  // the command to run and the rest of the line behind it
+  int mode = 0;
+  uint8_t echo = 0;
+  int result = 0;
+  Conditional last = Conditional::None;
+  RedirectionContext context;
+};
+
+// Skips commands after a conditional that did not hold. Returns false to
+// stop the line.
+bool SkipConditionals(LineRun& run) {
+  while ((run.result != 0 && run.last == Conditional::And) ||
+         (run.result == 0 && run.last == Conditional::Or)) {
+    const size_t start = SkipBlanksAt(run.line, 0);
+    std::string quotes = "`\"";
+    if (start < run.line.size() && run.line[start] == '(') quotes += '(';
+    const long end = FindCommandEnd(run.line, start, nullptr, quotes);
+    if (end < 0) return false;
+    const size_t e = static_cast<size_t>(end);
+    if (e >= run.line.size()) {
+      run.line.clear();
+      return true;
+    }
+    const bool andAnd = run.line[e] == '&' && e + 1 < run.line.size() && run.line[e + 1] == '&';
+    const bool orOr = run.line[e] == '|' && e + 1 < run.line.size() && run.line[e + 1] == '|';
+    if (andAnd || orOr) {
+      run.last = andAnd ? Conditional::And : Conditional::Or;
+      run.line.erase(0, e + 2);
+      continue;
+    }
+    // Execution goes on from this delimiter: an empty command before it.
+    run.line.erase(0, e);
+    run.last = Conditional::None;
+  }
+  return true;
+}
+
+enum class Step { Next, Stop };
+
+// One command of the line (the per-command loop).
+Step RunOneCommand(LineRun& run) {
+  if (gShell.BreakState) {
+    run.result = 3;
+    return Step::Stop;
+  }
+  gShell.outputPause = false;
+  if (run.result == StopLine || run.result == AbandonLine || run.result == ReturnFromGosub)
+    return Step::Stop;
+  if (const BatchFrame* frame = CurrentBatchFrame(); frame && frame->closed) return Step::Stop;
+
+  std::string& line = run.line;
+  size_t start = 0;
+  while (start < line.size() && IsLeadingNoise(line[start])) ++start;
+  line.erase(0, start);
+  if (line.empty()) return Step::Stop;
+  LoadCountrySettings();
+
+  // A command in back-quotes: the quotes go.
+  if (line[0] == '`') {
+    line.erase(0, 1);
+    const long close = FindCommandEnd(line, 0, "`", "\"");
+    if (close < 0) return Step::Stop;
+    if (static_cast<size_t>(close) < line.size()) line.erase(static_cast<size_t>(close), 1);
+  }
+  if (line.size() > kLineMaximum) {
+    ReportError(kMsgCommandLineTooLong);
+    return Step::Stop;
+  }
+  if (ExpandAliases(line) != 0) return Step::Stop;
+
+  uint8_t echo = run.echo;
+  if (!line.empty() && line[0] == '@') {
+    line.erase(0, SkipBlanksAt(line, 1));
+    echo &= static_cast<uint8_t>(~1u);
+  }
+  if (line.empty() || line[0] == ':') return Step::Stop;
+
+  // A command inside an IFF branch or DO body being skipped.
+  const int iffSkip = IffSkipTest(line);
+  const int doSkip = iffSkip ? 0 : DoSkipTest(line);
+  if (iffSkip || doSkip) {
+    if (iffSkip == AbandonLine || doSkip == AbandonLine) {
+      run.result = AbandonLine;  // ENDDO or ITERATE: the pass of the body ends
+      return Step::Stop;
+    }
+    const std::string separator(1, Separator());
+    const long end = FindCommandEnd(line, 0, separator.c_str(), "`\"(");
+    if (end < 0) return Step::Stop;
+    line.erase(0, std::min(line.size(), static_cast<size_t>(end) + 1));
+    return line.empty() ? Step::Stop : Step::Next;
+  }
+
+  // ? asks before the command runs.
+  if (line[0] == '?' && IsConsole(kStdIn)) {
+    size_t after = SkipBlanksAt(line, 1);
+    if (after < line.size() && line[after] != '>' && line[after] != '|' &&
+        line[after] != Separator()) {
+      std::string question;
+      size_t commandStart = after;
+      if (line[after] == '"') {
+        const size_t close = line.find('"', after + 1);
+        if (close != std::string::npos) {
+          question = line.substr(after + 1, close - after - 1);
+          commandStart = SkipBlanksAt(line, close + 1);
+        }
+      }
+      if (question.empty() && commandStart == after) {
+        std::string copy = line.substr(after);
+        const long end = FindCommandEnd(copy, 0, nullptr, "`\"");
+        question = copy.substr(0, end < 0 ? copy.size() : static_cast<size_t>(end));
+        TrimCommand(question);
+      }
+      const int answer = YesNoPrompt(question, "Y/N");
+      // N (and Escape) end the whole line.
+      if (answer == 'N' || answer == kEscapeKey) return Step::Stop;
+      line.erase(0, commandStart);
+    }
+  }
+
+  // REM: the rest of the line is the remark.
+  const size_t wordEnd = WordEnd(line, 0);
+  if (EqualsNoCase(std::string_view(line).substr(0, wordEnd), "REM")) {
+    const size_t after = SkipBlanksAt(line, wordEnd);
+    if (after >= line.size() || line[after] != '>') {
+      if (echo & 3) PrintOut("%s\n", line);
+      return Step::Stop;
+    }
+  }
+
+  if (const int continuation = ReadContinuation(line); continuation != 0) {
+    run.result = continuation;
+    return Step::Stop;
+  }
+
+  const int row = LookupCommand(line);
+  const uint32_t flags = row >= 0 ? CommandFlags(row) : 0;
+  if (row < 0 || (flags & kExpandVars)) {
+    if (ExpandVariables(line, 0) != 0) return Step::Stop;
+    line.erase(0, SkipBlanksAt(line, 0));
+    if (line.empty()) return Step::Stop;
+  }
+
+  std::string quotes = "`\"";
+  // A group, and the parentheses of a block command (IF ... (a & b) ELSE c,
+  // EXCEPT (list) ...), keep their separators.
+  if (line[0] == '(' || (flags & kBlock)) quotes += '(';
+  if (flags & kBlock) {
+    size_t end = line.size();
+    while (end > 0 && IsBlank(line[end - 1])) --end;
+    if (end > 0 && line[end - 1] == '(' &&
+        (end == 1 || line[end - 2] == ' ' || line[end - 2] == ',' || line[end - 2] == '\t')) {
+      line.resize(end);
+      const int group = ReadParenGroup(line, end - 1, false);
+      if (group != 0) {
+        run.result = group;
+        return Step::Stop;
+      }
+      quotes += '(';
+    }
+  }
+
+  bool suppressedHere = false;
+  if ((run.mode & kLineFromBatch) && BatchActive() && gOptions->SingleStep &&
+      gDebuggerSuppressed == 0 && IsConsole(kStdIn)) {
+    switch (AskBatchDebugger(line)) {
+      case kDebugStep:
+        ++gDebuggerSuppressed;
+        suppressedHere = true;
+        break;
+      case kDebugJump:
+        run.result = 0;
+        return Step::Stop;
+      case kDebugQuit:
+        CloseAllBatchFrames();
+        return Step::Stop;
+      case kDebugEscape:
+        gOptions->SingleStep = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  struct LiftSuppression {
+    bool active;
+    ~LiftSuppression() {
+      if (active) --gDebuggerSuppressed;
+    }
+  } lift{suppressedHere};
+
+  // Split the command off.
+  size_t end = line.size();
+  if (!(flags & kWholeLine)) {
+    const long found = FindCommandEnd(line, 0, nullptr, quotes);
+    if (found < 0) return Step::Stop;
+    end = static_cast<size_t>(found);
+  }
+  std::string command = line.substr(0, end);
+  const char delimiter = end < line.size() ? line[end] : '\0';
+  std::string rest = end < line.size() ? line.substr(end + 1) : std::string();
+
+  if ((echo & 3) && !command.empty()) PrintOut("%s\n", command);
+  if (gOptions->LogOn) LogCommand(command);
+
+  run.last = Conditional::None;
+  if (delimiter == '|') {
+    if (!rest.empty() && rest[0] == '|') {
+      run.last = Conditional::Or;
+      rest.erase(0, 1);
+    } else {
+      size_t restEnd = rest.size();
+      while (restEnd > 0 && IsBlank(rest[restEnd - 1])) --restEnd;
+      if (restEnd >= 2 && rest[restEnd - 1] == '(' && IsBlank(rest[restEnd - 2])) {
+        rest.resize(restEnd);
+        const int group = ReadParenGroup(rest, restEnd - 1, false);
+        if (group != 0) {
+          run.result = group;
+          return Step::Stop;
+        }
+      }
+      if (StartPipe(run.context, rest) != 0) {
+        run.result = 2;
+        return Step::Stop;
+      }
+      rest.clear();
+    }
+  } else if (delimiter == '&' && !rest.empty() && rest[0] == '&') {
+    run.last = Conditional::And;
+    rest.erase(0, 1);
+  }
+
+  if (!Disabled(kNoRedirection) && (row < 0 || (flags & kRedirect))) {
+    if (ApplyRedirection(command, run.context) != 0) {
+      run.result = 2;
+      return Step::Stop;
+    }
+  }
+
+  TrimCommand(command);
+  gRestStack.push_back(rest);
+  struct PopRest {
+    ~PopRest() { gRestStack.pop_back(); }
+  } popRest;
+  run.result = ExecuteCommand(command, rest);
+  if (row < 0) {
+    if (const BatchFrame* frame = CurrentBatchFrame())
+      SetShellTitle(frame->name);
+    else
+      SetShellTitle(std::nullopt);
+  }
+  if (gShell.BreakState) {
+    run.result = 3;
+    return Step::Stop;
+  }
+
+  // The rest of the line is the new line.
+  if (run.result == RerunLine) {
+    run.result = 0;
+    line = std::move(gRerunText);
+    gRerunText.clear();
+  } else {
+    line = std::move(rest);
+  }
+  gShell.outputPause = false;
+  PumpMessages(false);
+  // The redirections end; a pipe's right side has ended too and hands back
+  // the rest of its line, and its exit code decides && and ||.
+  RestoreRedirection(run.context, run.result);
+  if (!run.context.handedBack.empty()) line = std::move(run.context.handedBack);
+  run.context.handedBack.clear();
+  if (!SkipConditionals(run)) return Step::Stop;
+  if (gLineDepth == 1 && HandBackToPipeParent(line)) return Step::Stop;
+  return line.empty() ? Step::Stop : Step::Next;
+}
+
+}  // namespace
+
+void SetRerunText(std::string text) { gRerunText = std::move(text); }
+
+std::string_view CurrentLineRest() {
+  return gRestStack.empty() ? std::string_view() : gRestStack.back();
+}
+
+int ExpandAliases(std::string& text) {
+  static const AliasLookup lookup = FindAlias;  // (not wrapped anew for every command)
+  return ExpandAliases(text, lookup);
+}
+
+int ExpandAliases(std::string& text, const AliasLookup& lookup) {
+  if (Disabled(kNoAliases)) return 0;
+  for (int counter = 0;; ++counter) {
+    size_t p = 0;
+    if (p < text.size() && text[p] == '?') {
+      p = SkipBlanksAt(text, p + 1);
+      if (p >= text.size()) return 0;
+      if (text[p] == '"') {
+        const size_t close = text.find('"', p + 1);
+        p = SkipBlanksAt(text, close == std::string::npos ? text.size() : close + 1);
+      }
+    }
+    if (p >= text.size()) return 2;
+    if (text[p] == '*') {
+      text.erase(p, 1);
+      return 0;
+    }
+    while (p < text.size() && text[p] == '@') ++p;
+    if (p >= text.size()) return 0;
+
+    size_t nameEnd = p;
+    while (nameEnd < text.size()) {
+      const char c = text[nameEnd];
+      if (IsBlank(c) || c == Separator() || c == '<' || c == '>' || c == '=' || c == '+' ||
+          c == '|')
+        break;
+      ++nameEnd;
+    }
+    if (nameEnd == p) return 0;
+    const std::optional<std::string> value = lookup(std::string_view(text).substr(p, nameEnd - p));
+    if (!value) return 0;
+    if (counter > kAliasDepth) return ReportError(kMsgAliasLoop);
+    if (value->size() >= kLineMaximum + 1) return ReportError(kMsgCommandLineTooLong);
+
+    const long commandEnd = FindCommandEnd(text, nameEnd, nullptr, "`\"");
+    if (commandEnd < 0) return 2;
+    const size_t end = static_cast<size_t>(commandEnd);
+    const std::string arguments = text.substr(nameEnd, end - nameEnd);
+    std::string expanded;
+    int highest = -1;
+    if (!SubstituteParameters(*value, arguments, expanded, highest))
+      return ReportError(kMsgCommandLineTooLong);
+
+    // Arguments not consumed by a parameter stay behind the value.
+    size_t keepFrom = nameEnd;
+    if (highest > 0) {
+      bool found = false;
+      size_t start = 0;
+      const std::string last =
+          GetArgument(arguments, highest - 1, kArgSwitchNotSeparate, &found, &start);
+      keepFrom = found ? nameEnd + start + last.size() : end;
+    } else if (highest == 0) {
+      keepFrom = nameEnd;
+    }
+    std::string result = text.substr(0, p);
+    result += expanded;
+    result += std::string_view(text).substr(keepFrom);
+    if (result.size() > kLineMaximum) return ReportError(kMsgCommandLineTooLong);
+    text = std::move(result);
+    if (Disabled(kNoNestedAliases)) return 0;
+  }
+}
+
+int ReadContinuation(std::string& text) {
+  if (Disabled(kNoEscape)) return 0;
+  const char escape = static_cast<char>(gOptions->EscapeChar);
+  while (true) {
+    if (text.empty()) return 0;
+    size_t mark = std::string::npos, markLength = 0;
+    const size_t n = text.size();
+    if (text[n - 1] == escape && !(n >= 2 && text[n - 2] == escape)) {
+      mark = n - 1;
+      markLength = 1;
+    } else if (!Disabled(kNoVariables) && n >= 2 && text[n - 2] == '%' && text[n - 1] == '=') {
+      mark = n - 2;
+      markLength = 2;
+    }
+    if (mark == std::string::npos) return 0;
+    text.replace(mark, markLength, " ");
+    const long left = static_cast<long>(kLineBufferSize) - static_cast<long>(mark + 2);
+    if (left <= 0) {
+      ReportError(kMsgCommandLineTooLong);
+      return AbandonLine;
+    }
+    std::string more;
+    if (!ReadMoreLine(more, true)) return 0;
+    if (more.size() > static_cast<size_t>(left) || more.size() > kLineLimit) {
+      ReportError(kMsgCommandLineTooLong);
+      return AbandonLine;
+    }
+    text += more;
+  }
+}
+
+int ReadParenGroup(std::string& text, size_t start, bool strip) {
+  while (true) {
+    const long close = FindCommandEnd(text, start, ")", "`\"(");
+    if (close < 0) return 2;
+    const size_t c = static_cast<size_t>(close);
+    if (c < text.size() && text[c] == ')') {
+      if (strip) {
+        text.erase(c, 1);
+        text.erase(start, 1);
+      }
+      return 0;
+    }
+    strip = false;
+    text += ' ';
+    const long left = static_cast<long>(kLineBufferSize) - static_cast<long>(text.size() + 1);
+    if (left <= 0) {
+      ReportError(kMsgCommandLineTooLong);
+      return AbandonLine;
+    }
+    std::string more;
+    if (!ReadMoreLine(more, true)) {
+      ReportError(kMsgUnbalancedParens, std::string_view(text).substr(start));
+      return AbandonLine;
+    }
+    const size_t first = SkipBlanksAt(more, 0);
+    const size_t wordEnd = WordEnd(more, first);
+    if (first >= more.size() || EqualsNoCase(std::string_view(more).substr(first, wordEnd - first), "REM")) {
+      text.pop_back();
+      continue;
+    }
+    more.erase(0, first);
+    if (more.size() > static_cast<size_t>(left)) {
+      ReportError(kMsgCommandLineTooLong);
+      return AbandonLine;
+    }
+    // The previous text ends with its blank; a separator joins the lines
+    // unless the group just opened or the new line closes it.
+    std::string_view previous = std::string_view(text).substr(0, text.size() - 1);
+    while (!previous.empty() && IsBlank(previous.back())) previous.remove_suffix(1);
+    if (!(previous.ends_with('(') || more[0] == ')')) {
+      text += Separator();
+      text += ' ';
+    }
+    text += more;
+  }
+}
+
+int ExecuteCommand(std::string& command, std::string_view rest) {
+  if (command.empty()) return 0;
+  int result;
+  if (command[0] == '(') {
+    // A group: its commands run as a line of their own.
+    std::string group = command;
+    result = ReadParenGroup(group, 0, true);
+    if (result == 0) result = ExecuteLine(group, kLineEchoState);
+  } else if (command.size() >= 2 && command[1] == ':' && (command[0] | 0x20) >= 'a' &&
+             (command[0] | 0x20) <= 'z' &&
+             (command.size() == 2 || IsBlank(command[2]) || command[2] == ',')) {
+    // A drive change: Linux has no drive letters.
+    result = ReportError(platform::kErrorInvalidDrive, command.substr(0, 2));
+  } else {
+    result = RunInternal(command);
+    if (result == -1) {
+      const size_t end = WordEnd(command, 0);
+      if (end > 0 && end == command.size() && (command.back() == '/' || command.back() == '\\')) {
+        // A directory name alone changes to it.
+        const int row = LookupCommand("CDD", true);
+        std::string arguments = command;
+        result = SplitArguments("cdd", arguments, CommandRow(row).handler, kUnescape);
+      } else {
+        result = RunExternal(command);
+      }
+    }
+  }
+  (void)rest;
+  return result;
+}
+
+int ExecuteLine(std::string_view text, int mode) {
+  if (text.empty() || text[0] == ':') return 0;
+  LineRun run;
+  run.line = std::string(text);
+  run.mode = mode;
+  run.echo = (mode & kLineEchoState) ? CurrentEchoState() : 0;
+  if (gOptions->HistLogOn && (mode & kLineInteractive)) LogHistoryLine(text);
+  ++gLineDepth;
+  struct Depth {
+    ~Depth() { --gLineDepth; }
+  } depth;
+  while (true) {
+    try {
+      while (RunOneCommand(run) == Step::Next) {
+      }
+      break;
+    } catch (const BreakUnwinding& unwinding) {
+      if (unwinding.value != kBrokenPipeUnwind) {
+        run.result = 3;  // the whole line is abandoned, nested levels included
+        AbandonRedirection(run.context, run.result);
+        break;
+      }
+      // The pipe's reader ended: the left side stops quietly where the pipe
+      // was made, and the line goes on with what the right side handed back.
+      if (!run.context.PipeActive()) {
+        RestoreRedirection(run.context, run.result);
+        throw;
+      }
+      run.result = 0;
+      RestoreRedirection(run.context, run.result);
+      run.line = std::move(run.context.handedBack);
+      run.context.handedBack.clear();
+      if (run.line.empty()) break;
+    }
+  }
+  RestoreRedirection(run.context, run.result);
+  if (mode & kLineInteractive) NewLine();
+  return run.result;
+}
+
+}  // namespace crvn

@@ -1,4 +1,0 @@
-// crvnos2: the shell's program entry. Everything lives in the core library.
-#include "shell/core/shell.h"
-
-int main(int argc, char** argv) { return crvn::ShellMain(argc, argv); }
