@@ -38,7 +38,7 @@
 #include "shell/base/brk.h"
 #include "shell/interp/shell.h"
 #include "shell/editor/keys.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn::window {
 

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 

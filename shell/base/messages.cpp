@@ -9,7 +9,7 @@
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/state.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 

@@ -1,3 +1,4 @@
+#include "shell/base/colors.h"
 #include "shell/base/text.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 

@@ -23,7 +23,7 @@
 #include "shell/files/wildcard.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/environment.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/eval.h"
 #include "shell/vars/expand.h"
 

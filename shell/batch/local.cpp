@@ -9,7 +9,8 @@
 #include "shell/base/messages.h"
 #include "shell/base/state.h"
 #include "shell/stores/stores.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
+#include "shell/config/settings.h"
 
 namespace crvn {
 

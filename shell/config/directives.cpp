@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/base/colors.h"
 #include "shell/base/ascii.h"
 #include "shell/config/options.h"
 

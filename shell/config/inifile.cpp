@@ -8,7 +8,7 @@
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/state.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 

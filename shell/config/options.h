@@ -219,15 +219,6 @@ int32_t ParseKeyName(std::string_view text);
 // The key as the reader should handle it under the key substitution table.
 uint32_t TranslateKey(const ShellOptions& record, uint32_t key, uint32_t groupBits);
 
-// Colours: words such as "Bri White on Blue". A colour left unset is -1.
-// `rest` receives the text after the last colour word read, blanks skipped.
-struct ParsedColor {
-  int foreground = -1;
-  int background = -1;
-  std::string_view rest;
-};
-ParsedColor ParseColor(std::string_view text);
-
 // The configuration block a shell hands to the shells it starts: the record
 // up to RecordMagic, then StringAreaUsed bytes of the string area, then
 // KeyTableCount keys and KeyTableCount actions.

@@ -14,7 +14,8 @@
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
+#include "shell/config/settings.h"
 
 namespace crvn {
 

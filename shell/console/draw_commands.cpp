@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/base/colors.h"
 #include "platform/clock.h"
 #include "shell/config/options.h"
 #include "shell/console/box_join.h"

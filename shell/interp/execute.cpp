@@ -22,7 +22,8 @@
 #include "shell/base/title.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/history.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
+#include "shell/config/settings.h"
 #include "shell/vars/expand.h"
 
 namespace crvn {

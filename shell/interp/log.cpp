@@ -4,7 +4,7 @@
 #include "platform/files.h"
 #include "shell/config/options.h"
 #include "shell/base/messages.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/dates.h"
 #include "platform/clock.h"
 

@@ -9,7 +9,7 @@
 #include "shell/interp/shell.h"
 #include "shell/base/state.h"
 #include "shell/stores/environment.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/dates.h"
 
 namespace crvn {

@@ -26,7 +26,8 @@
 #include "frontend/qt/loader.h"
 #include "shell/stores/history.h"
 #include "shell/stores/stores.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
+#include "shell/config/settings.h"
 
 namespace crvn {
 

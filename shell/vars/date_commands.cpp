@@ -12,7 +12,7 @@
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/interp/shell.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/dates.h"
 
 namespace crvn {

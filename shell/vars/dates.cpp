@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "shell/base/messages.h"
 #include "shell/base/format.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 

@@ -9,7 +9,7 @@
 
 #include "shell/config/options.h"
 #include "shell/base/messages.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/eval_decimal.h"
 
 namespace crvn {

@@ -31,7 +31,7 @@
 #include "shell/base/paths.h"
 #include "shell/base/state.h"
 #include "shell/editor/keys.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/dates.h"
 
 namespace crvn {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/base/colors.h"
 #include "shell/config/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "shell/config/options.h"
 #include "shell/base/frontend.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 namespace {

@@ -1,5 +1,6 @@
 // The option record, the directive table and the key and colour syntax.
 
+#include "shell/base/colors.h"
 #include "shell/config/options.h"
 
 #include <gtest/gtest.h>

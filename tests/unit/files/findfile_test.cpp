@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "shell/config/options.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {

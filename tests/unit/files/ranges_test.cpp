@@ -12,7 +12,7 @@
 #include "shell/config/options.h"
 #include "shell/interp/commands.h"
 #include "shell/base/messages.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {

@@ -9,7 +9,7 @@
 #include "shell/config/options.h"
 #include "shell/interp/shell.h"
 #include "shell/base/state.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "shell/base/messages.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 
 namespace crvn {
 namespace {

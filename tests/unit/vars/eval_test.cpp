@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/config/options.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
 #include "shell/vars/eval_decimal.h"
 #include "tests/unit/base/capture.h"
 

@@ -15,7 +15,8 @@
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/base/state.h"
-#include "shell/vars/country.h"
+#include "shell/base/country.h"
+#include "shell/config/settings.h"
 
 namespace crvn {
 namespace {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "shell/base/ascii.h"
-#include "shell/config/options.h"
+#include "shell/base/colors.h"
 
 namespace crvn {
 namespace {

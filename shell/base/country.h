@@ -1,7 +1,8 @@
 #pragma once
 // Country settings: the separators and clock form used by number, date and
-// time formatting. Read from the Linux locale by LoadCountrySettings and
-// overridden by the DecimalChar, ThousandsChar and AmPm options.
+// time formatting, and the texts formed with them. The configuration reads
+// them from the Linux locale, applies the DecimalChar, ThousandsChar and AmPm
+// options, and sets them here (shell/config/settings.h).
 
 #include <string>
 
@@ -14,9 +15,9 @@ using CountryInfo = platform::LocaleFacts;
 
 extern CountryInfo gCountry;
 
-// Reads the locale's settings, applies the option overrides and forms the
-// version texts and the product caption again.
-void LoadCountrySettings();
+// Puts `country` in effect and forms the version texts and the product
+// caption again when its decimal separator changed.
+void SetCountry(const CountryInfo& country);
 
 // "Corvane for OS/2 2.01A" with the country decimal separator.
 const std::string& ProductCaption();
