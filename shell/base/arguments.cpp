@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/interp/commands.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
@@ -31,9 +31,9 @@ struct ArgumentScan {
 
 ArgumentScan ScanFor(uint32_t options) {
   ArgumentScan scan{};
-  scan.switchChar = static_cast<char>(gOptions->SwitchChar);
-  scan.escape = static_cast<char>(gOptions->EscapeChar);
-  scan.commandSeparator = static_cast<char>(gOptions->CommandSep);
+  scan.switchChar = Settings().switchChar;
+  scan.escape = Settings().escapeChar;
+  scan.commandSeparator = Settings().commandSeparator;
   scan.commas = !gShell.commaSuppression;
   scan.switchesSeparate = !(options & kArgSwitchNotSeparate);
   size_t n = 0;
@@ -180,7 +180,7 @@ int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, b
 }
 
 bool TakeSwitchValue(std::string& text, char letter, std::string& value, size_t limit) {
-  const char switchChar = static_cast<char>(gOptions->SwitchChar);
+  const char switchChar = Settings().switchChar;
   for (int index = 0;; ++index) {
     size_t start = 0, end = 0;
     if (!FindArgument(text, index, 0, start, end)) return false;

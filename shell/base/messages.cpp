@@ -5,7 +5,7 @@
 
 #include "platform/errors.h"
 #include "shell/batch/batch.h"
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/state.h"
@@ -102,7 +102,7 @@ std::string WithArgument(std::string_view text, const std::string_view* argument
 int Report(int code, const std::string_view* argument) {
   gShell.LastCommandResult = gShell.LastCommandResultCopy = 2;
   if (BatchErrorHandlerArmed()) UnwindToBatchErrorHandler();
-  if (gOptions->Debug & 2) PrintErr("%s: ", "Corvane for OS/2");
+  if (Settings().debug & 2) PrintErr("%s: ", "Corvane for OS/2");
   PrintErr("%s", BatchPositionPrefix());
   std::string line = WithArgument(Limit(MessageText(code), 256), argument);
   line += '\n';

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/base/messages.h"
 
 namespace crvn {
@@ -16,11 +16,10 @@ struct ScanSettings {
 };
 
 ScanSettings CurrentSettings() {
-  const ShellOptions& o = *gOptions;
-  return {!(o.ExpansionOff & kNoEscape), !(o.ExpansionOff & kNoVariables),
-          !(o.ExpansionOff & kNoQuoting), !(o.ExpansionOff & kNoCompound),
-          static_cast<char>(o.EscapeChar), static_cast<char>(o.CommandSep),
-          static_cast<char>(o.SwitchChar)};
+  const BaseSettings& s = Settings();
+  return {!(s.expansionOff & kNoEscape), !(s.expansionOff & kNoVariables),
+          !(s.expansionOff & kNoQuoting), !(s.expansionOff & kNoCompound),
+          s.escapeChar, s.commandSeparator, s.switchChar};
 }
 
 bool InSet(const char* set, char c) { return set && c != '\0' && std::strchr(set, c); }
@@ -165,8 +164,8 @@ char EscapedCharacter(char c) {
 }
 
 void Unescape(std::string& text) {
-  if (gOptions->ExpansionOff & kNoEscape) return;
-  const char escape = static_cast<char>(gOptions->EscapeChar);
+  if (ExpansionDisabled(kNoEscape)) return;
+  const char escape = Settings().escapeChar;
   size_t out = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == escape && i + 1 < text.size()) {

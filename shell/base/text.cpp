@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/base/brk.h"
 #include "shell/interp/commands.h"
 #include "shell/base/frontend.h"
@@ -207,7 +207,7 @@ void Beep() {
   PumpMessages(false);
   FrontEnd& frontEnd = ActiveFrontEnd();
   if (IsConsole(kStdIn)) frontEnd.DiscardTypeAhead();
-  frontEnd.Sound(gOptions->BeepFreq, gOptions->BeepLength * kMillisecondsPerTick);
+  frontEnd.Sound(Settings().beepFrequency, Settings().beepLength * kMillisecondsPerTick);
 }
 
 void SeedRandom(uint32_t state) {

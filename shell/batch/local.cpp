@@ -56,7 +56,7 @@ int EndLocal(BatchFrame& frame) {
   PutBack(Environment(), local->environment);
   PutBack(AliasList(), local->aliases);
   for (int i = 0; i < 5; ++i) *SavedCharacterFields()[i] = local->characters[i];
-  LoadCountrySettings();
+  ApplySettings();
   if (local->directory.empty()) return 0;
   if (const int error = platform::ChangeDirectory(local->directory))
     return ReportError(platform::Os2ErrorFromErrno(error), local->directory);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/base/settings.h"
+
 namespace crvn {
 
 constexpr uint32_t kOptionStringAreaSize = 1536;
@@ -120,18 +122,6 @@ struct ShellOptions {
 
 // The live record of this shell.
 extern ShellOptions* gOptions;
-
-// ExpansionOff bits (SETDOS /X digit d stands for bit d-1).
-enum ExpansionBit : uint8_t {
-  kNoAliases = 0x01,
-  kNoNestedAliases = 0x02,
-  kNoVariables = 0x04,
-  kNoNestedVariables = 0x08,
-  kNoCompound = 0x10,
-  kNoRedirection = 0x20,
-  kNoQuoting = 0x40,
-  kNoEscape = 0x80,
-};
 
 enum class OptionKind : uint8_t {
   Character = 1,

@@ -124,7 +124,7 @@ SwitchResult ApplySetdos(std::string_view sw) {
         o.DecimalChar = value[0] == '.' ? 1 : 2;
         if (value.size() > 1) o.ThousandsChar = value[1] == '.' ? 1 : 2;
       }
-      LoadCountrySettings();
+      ApplySettings();
       return kApplied;
     case 'I': {
       const char sign = value[0];
@@ -202,6 +202,11 @@ int CmdSetdos(int argc, char**) {
     ShowSettings();
     return 0;
   }
+  // The rest of the line is scanned with the new characters, whatever the
+  // outcome.
+  struct Apply {
+    ~Apply() { ApplySettings(); }
+  } apply;
   const char switchChar = static_cast<char>(gOptions->SwitchChar);
   for (const std::string& argument : SetdosWords(CurrentArgumentText())) {
     if (argument[0] != switchChar)
@@ -232,7 +237,7 @@ int CmdOption(int argc, char**) {
     if (result == 1 || (result == kDirectiveInclude && !ReadIniFile(part)))
       return ReportError(kMsgCommandLineDirective, shown);
   }
-  LoadCountrySettings();
+  ApplySettings();
   return 0;
 }
 

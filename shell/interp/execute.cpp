@@ -242,7 +242,7 @@ Step RunOneCommand(LineRun& run) {
   while (start < line.size() && IsLeadingNoise(line[start])) ++start;
   line.erase(0, start);
   if (line.empty()) return Step::Stop;
-  LoadCountrySettings();
+  ApplySettings();
 
   // A command in back-quotes: the quotes go.
   if (line[0] == '`') {

@@ -294,7 +294,7 @@ int ShellMain(int argc, char** argv) {
   InitOptions(*gOptions);
   gBatchLevel = -1;
   // 4: country settings and the texts formed from them.
-  LoadCountrySettings();
+  ApplySettings();
   // 5: the process's facts.
   gShell.executablePath = platform::ExecutablePath();
   if (gShell.executablePath.empty()) gShell.executablePath = platform::AbsolutePath(argv[0]);
@@ -310,6 +310,7 @@ int ShellMain(int argc, char** argv) {
   // 8: this shell's number; a shell started from a running shell takes its
   // options, and then the INI file its parent names for it (not the default).
   if (NumberShellAndInherit()) {
+    ApplySettings();
     gShell.iniLocated = true;
     const std::string_view next = gOptions->Text(gOptions->NextINIFile);
     if (!next.empty()) ReadIniFile(std::string(next));
@@ -333,7 +334,7 @@ int ShellMain(int argc, char** argv) {
     ActiveFrontEnd().ReadConsoleKey();
   }
   // 13-14: settings that the INI file may have changed.
-  LoadCountrySettings();
+  ApplySettings();
   if (gOptions->DuplicateBugs) {
     const int row = LookupCommand("IF", true);
     SetCommandFlags(row, CommandFlags(row) | kWholeLine);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 #include "shell/interp/commands.h"
 #include "shell/base/state.h"
 #include "shell/exec/programs.h"
@@ -30,6 +31,7 @@ inline void ConfineShell() {
 // DELAY and BEEP only wait.
 inline void ResetShell() {
   InitOptions(*gOptions);
+  ApplySettings();
   ResetCommandFlags();
   for (const char* name : {"EXIT", "EXCEPT", "DELAY", "BEEP"}) {
     const int row = LookupCommand(name, true);

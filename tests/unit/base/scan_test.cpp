@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/base/state.h"
 #include "tests/unit/base/capture.h"
 
@@ -17,9 +17,9 @@ using testing::CapturedHandle;
 
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitOptions(*gOptions); }
+  void SetUp() override { gBaseSettings = BaseSettings{}; }
   void TearDown() override {
-    InitOptions(*gOptions);
+    gBaseSettings = BaseSettings{};
     gShell = ShellState{};
   }
 };
@@ -84,9 +84,9 @@ TEST_F(ScanTest, FindCommandEnd) {
       {"PercentPlusRewrittenWithoutSeparatorInSet", "a%+b c", 0, " ", "`\"", 0, 0, " c", nullptr},
   };
   for (const auto& c : cases) {
-    InitOptions(*gOptions);
-    if (c.commandSep) gOptions->CommandSep = static_cast<uint8_t>(c.commandSep);
-    gOptions->ExpansionOff = c.expansionOff;
+    gBaseSettings = BaseSettings{};
+    if (c.commandSep) gBaseSettings.commandSeparator = c.commandSep;
+    gBaseSettings.expansionOff = c.expansionOff;
     std::string text = c.text;
     const long end = FindCommandEnd(text, c.start, c.separators, c.quotes);
     ASSERT_GE(end, 0) << c.fault;
@@ -127,12 +127,12 @@ TEST_F(ScanTest, Unescape) {
 }
 
 TEST_F(ScanTest, UnescapeFollowsTheEscapeOptions) {
-  gOptions->EscapeChar = '~';
+  gBaseSettings.escapeChar = '~';
   std::string text = "~t^t";
   Unescape(text);
   EXPECT_EQ(text, "\t^t");
 
-  gOptions->ExpansionOff = kNoEscape;
+  gBaseSettings.expansionOff = kNoEscape;
   text = "~t^t";
   Unescape(text);
   EXPECT_EQ(text, "~t^t");

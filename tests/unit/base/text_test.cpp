@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/config/options.h"
+#include "shell/base/settings.h"
 #include "shell/base/frontend.h"
 #include "shell/base/country.h"
 
@@ -324,9 +324,9 @@ TEST_F(ConsoleText, PrintPagedSendsOtherOutputWhole) {
 }
 
 TEST_F(ConsoleText, BeepDiscardsTypeAheadAtTheConsoleOnly) {
-  const uint32_t savedFreq = gOptions->BeepFreq, savedLength = gOptions->BeepLength;
-  gOptions->BeepFreq = 880;
-  gOptions->BeepLength = 3;
+  const BaseSettings saved = gBaseSettings;
+  gBaseSettings.beepFrequency = 880;
+  gBaseSettings.beepLength = 3;
 
   Beep();
   EXPECT_EQ(console_.pumps, 1);
@@ -337,8 +337,7 @@ TEST_F(ConsoleText, BeepDiscardsTypeAheadAtTheConsoleOnly) {
   const std::vector<std::pair<unsigned, unsigned>> tones = {{880, 162}, {880, 162}};
   EXPECT_EQ(console_.tones, tones);
 
-  gOptions->BeepFreq = savedFreq;
-  gOptions->BeepLength = savedLength;
+  gBaseSettings = saved;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "shell/base/colors.h"
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,16 @@ TEST_F(OptionsTest, LiveRecordHoldsDefaultsBeforeStartup) {
   EXPECT_EQ(gOptions->KeyTableCount, 5u);
   EXPECT_EQ(gOptions->SwitchChar, '/');
   EXPECT_EQ(gOptions->ColorDir, -1);
+}
+
+// The base layer works with its own defaults until the configuration puts
+// the record's settings in effect: they must be the record's defaults.
+TEST_F(OptionsTest, BaseSettingsDefaultsAreTheOptionDefaults) {
+  ShellOptions record;
+  InitOptions(record);
+  EXPECT_TRUE(BaseSettingsOf(record) == BaseSettings{});
+  record.EscapeChar = '~';
+  EXPECT_EQ(BaseSettingsOf(record).escapeChar, '~');
 }
 
 // ---- Strings --------------------------------------------------------------

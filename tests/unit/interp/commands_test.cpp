@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 #include "shell/interp/help_texts.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
@@ -29,12 +30,14 @@ class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitOptions(*gOptions);
+    ApplySettings();
     ResetCommandFlags();
     gShell = ShellState{};
   }
   void TearDown() override {
     ResetCommandFlags();
     InitOptions(*gOptions);
+    ApplySettings();
     gShell = ShellState{};
   }
 };
@@ -109,6 +112,7 @@ TEST_F(CommandsTest, LookupFindsEveryRowInAnyCase) {
 TEST_F(CommandsTest, LookupFollowsSeparatorAndSwitchOptions) {
   gOptions->CommandSep = '~';
   gOptions->SwitchChar = '-';
+  ApplySettings();
   EXPECT_EQ(Found("ver~ver"), "VER");
   EXPECT_EQ(Found("ver&ver"), "");
   EXPECT_EQ(Found("dir-w"), "DIR");
@@ -246,6 +250,7 @@ TEST_F(CommandsTest, SplitArgumentsElements) {
   };
   for (const auto& c : cases) {
     gOptions->ExpansionOff = c.expansionOff;
+    ApplySettings();
     std::string text = c.text;
     EXPECT_EQ(SplitArguments("cmd", text, Capture, c.flags), 42) << c.fault;
     std::vector<std::string> expected = {"cmd"};
@@ -368,6 +373,7 @@ TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
     gOptions->SwitchChar = static_cast<uint8_t>(setting.switchChar);
     gOptions->EscapeChar = static_cast<uint8_t>(setting.escape);
     gOptions->CommandSep = static_cast<uint8_t>(setting.separator);
+    ApplySettings();
     gShell.commaSuppression = setting.commaSuppression;
     for (int round = 0; round < 4000; ++round) {
       std::string text;
@@ -584,6 +590,7 @@ TEST_F(CommandsTest, ReportErrorTexts) {
 
 TEST_F(CommandsTest, ReportErrorNamesTheShellWhenDebugging) {
   gOptions->Debug = 2;
+  ApplySettings();
   CapturedHandle err(2);
   ReportError(kMsgSyntaxError);
   EXPECT_EQ(err.Text(), "Corvane for OS/2: Syntax error\n");

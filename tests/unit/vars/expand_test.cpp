@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 #include "shell/stores/stores.h"
 #include "tests/unit/base/capture.h"
 
@@ -28,6 +29,7 @@ class ExpandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitOptions(*gOptions);
+    ApplySettings();
     LoadEnvironment();
     for (std::string_view entry : std::initializer_list<std::string_view>{
              "A=1", "B=x", "TARGET=/bin:/usr/bin", "N=TARGET", "NEST=%B%", "SELF=%SELF%",
@@ -168,12 +170,16 @@ TEST_F(ExpandTest, Limits) {
 
 TEST_F(ExpandTest, ExpansionOffBits) {
   gOptions->ExpansionOff = kNoVariables;
+  ApplySettings();
   ExpectExpansions({{"NothingExpanded", "echo %A% %=x %+y", "echo %A% %=x %+y"}});
   gOptions->ExpansionOff = kNoNestedVariables;
+  ApplySettings();
   ExpectExpansions({{"ValueNotScannedAgain", "echo %NEST% %A%", "echo %B% 1"}});
   gOptions->ExpansionOff = kNoQuoting;
+  ApplySettings();
   ExpectExpansions({{"BackQuotesNotHonoured", "echo `%A%`", "echo `1`"}});
   gOptions->ExpansionOff = kNoEscape;
+  ApplySettings();
   ExpectExpansions({{"EscapeNotHonoured", "echo ^%A%", "echo ^1"}});
 }
 

@@ -52,7 +52,7 @@ class InternalVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitOptions(*gOptions);
-    LoadCountrySettings();  // the version texts, as at start-up
+    ApplySettings();  // the version texts, as at start-up
     saved_ = gShell;
   }
   void TearDown() override {

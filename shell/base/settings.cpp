@@ -1,0 +1,7 @@
+#include "shell/base/settings.h"
+
+namespace crvn {
+
+BaseSettings gBaseSettings;
+
+}  // namespace crvn
