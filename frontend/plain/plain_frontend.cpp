@@ -11,6 +11,7 @@
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/base/brk.h"
+#include "frontend/plain/plain_frontend.h"
 #include "shell/base/frontend.h"
 #include "shell/interp/shell.h"
 #include "shell/editor/console_keys.h"
@@ -216,13 +217,10 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
 };
 
 PlainConsole gPlain;
-FrontEnd* gActive = &gPlain;
 
 }  // namespace
 
 FrontEnd& PlainFrontEnd() { return gPlain; }
 ScreenClient& PlainScreenClient() { return gPlain; }
-FrontEnd& ActiveFrontEnd() { return *gActive; }
-void SetFrontEnd(FrontEnd* frontEnd) { gActive = frontEnd ? frontEnd : &gPlain; }
 
 }  // namespace crvn

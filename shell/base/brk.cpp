@@ -1,9 +1,7 @@
 #include "shell/base/brk.h"
 
 #include "platform/io.h"
-#include "shell/batch/batch.h"
-#include "shell/batch/blocks.h"
-#include "shell/console/screen.h"
+#include "shell/base/batch_context.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/state.h"
@@ -12,14 +10,21 @@ namespace crvn {
 
 namespace {
 int gOpenHandle = -1;
+void (*gReleaseOutputHold)() = nullptr;
+
+void ReleaseOutputHold() {
+  if (gReleaseOutputHold) gReleaseOutputHold();
+}
 }  // namespace
+
+void SetOutputHoldRelease(void (*release)()) { gReleaseOutputHold = release; }
 
 void RecordOpenHandle(int handle) { gOpenHandle = handle; }
 void ForgetOpenHandle() { gOpenHandle = -1; }
 
 void BreakUnwind() {
   gShell.outputPause = false;
-  ScreenSetPaused(false);
+  ReleaseOutputHold();
   gShell.commaSuppression = false;
   if (gOpenHandle >= 0) {
     platform::CloseHandle(gOpenHandle);
@@ -36,16 +41,14 @@ void UnwindForBrokenPipe() {
 void HandleCtrlC() {
   // A break typed while output is held ends the hold: the "^C" below must
   // not wait for another key.
-  ScreenSetPaused(false);
+  ReleaseOutputHold();
   FrontEnd& frontEnd = ActiveFrontEnd();
   const std::string_view echo = frontEnd.BreakEcho();
   // "^C" goes to the console; when standard output is a file or a pipe, the
   // note goes to standard error so the output stays clean.
   WriteHandle(IsConsole(kStdOut) ? kStdOut : kStdErr, echo);
   gShell.BreakState |= kBreakCtrlC;
-  // At the prompt a break also ends an IFF or DO that was being skipped or
-  // collected; a batch file's blocks are its frame's business.
-  if (gBatchLevel < 0) ResetBlockState();
+  CurrentBatch().CtrlCTyped();
   BreakUnwind();
 }
 

@@ -27,6 +27,10 @@ constexpr int kBrokenPipeUnwind = -2;
 void RecordOpenHandle(int handle);
 void ForgetOpenHandle();
 
+// The output hold (Ctrl+S) belongs to the screen, above this layer; a break
+// ends it through the function its owner installs here.
+void SetOutputHoldRelease(void (*release)());
+
 // Dispatches pending events of the front end; with `wait`, blocks until one
 // arrives. Throws through BreakUnwind when a break is pending.
 void PumpMessages(bool wait);

@@ -74,13 +74,9 @@ class FrontEnd {
   virtual bool WriteClipboard(std::string_view text) { (void)text; return false; }
 };
 
+// The front end in use. The program's main puts one in place before anything
+// prints (the plain front end, which start-up may replace by the window).
 FrontEnd& ActiveFrontEnd();
 void SetFrontEnd(FrontEnd* frontEnd);
-
-// The plain front end (always available), which is also the screen
-// buffer's client when it shows the console on a terminal.
-FrontEnd& PlainFrontEnd();
-class ScreenClient;
-ScreenClient& PlainScreenClient();
 
 }  // namespace crvn

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "shell/batch/batch.h"
+#include "shell/base/batch_context.h"
 #include "shell/base/settings.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
@@ -101,13 +101,13 @@ std::string WithArgument(std::string_view text, const std::string_view* argument
 
 int Report(int code, const std::string_view* argument) {
   gShell.LastCommandResult = gShell.LastCommandResultCopy = 2;
-  if (BatchErrorHandlerArmed()) UnwindToBatchErrorHandler();
+  CurrentBatch().MessageReported(false);
   if (Settings().debug & 2) PrintErr("%s: ", "Corvane for OS/2");
-  PrintErr("%s", BatchPositionPrefix());
+  PrintErr("%s", CurrentBatch().PositionPrefix());
   std::string line = WithArgument(Limit(MessageText(code), 256), argument);
   line += '\n';
   WriteHandle(kStdErr, line);
-  if (BatchErrorMessageHandlerArmed()) UnwindToBatchErrorHandler();
+  CurrentBatch().MessageReported(true);
   return 2;
 }
 
@@ -134,8 +134,8 @@ int ReportErrorBox(int code, std::string_view argument) { return ReportBox(code,
 
 int ShowUsage(std::string_view usage) {
   gShell.LastCommandResult = gShell.LastCommandResultCopy = 1;
-  if (BatchErrorHandlerArmed()) UnwindToBatchErrorHandler();
-  std::string text = BatchPositionPrefix();
+  CurrentBatch().MessageReported(false);
+  std::string text = CurrentBatch().PositionPrefix();
   text += "Usage : ";
   text += gShell.currentCommandName;
   text += ' ';
@@ -149,7 +149,7 @@ int ShowUsage(std::string_view usage) {
   }
   text += '\n';
   WriteHandle(kStdErr, text);
-  if (BatchErrorMessageHandlerArmed()) UnwindToBatchErrorHandler();
+  CurrentBatch().MessageReported(true);
   return 1;
 }
 

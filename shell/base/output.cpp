@@ -5,7 +5,7 @@
 #include "platform/io.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
-#include "shell/interp/redirect.h"
+#include "shell/base/state.h"
 
 namespace crvn {
 
@@ -20,7 +20,7 @@ bool WriteHandleColour(int handle, std::string_view data, int attribute) {
   if (platform::WriteAll(handle, data)) return true;
   // The reader of the pipe the command writes into has ended: the command
   // ends quietly.
-  if (errno == EPIPE && handle <= kStdErr && ActivePipeCount() > 0) UnwindForBrokenPipe();
+  if (errno == EPIPE && handle <= kStdErr && gShell.activePipes > 0) UnwindForBrokenPipe();
   return false;
 }
 

@@ -8,7 +8,7 @@
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
-#include "shell/interp/shell.h"
+#include "shell/base/readline.h"
 #include "shell/base/state.h"
 
 namespace crvn {

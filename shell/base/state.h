@@ -35,6 +35,8 @@ struct ShellState {
   bool runningStartFile = false;
   bool commaSuppression = false;
   int exitCounter = 0;
+  int activePipes = 0;         // pipes this shell's commands are writing into just now
+  bool pipeRightSide = false;  // this shell was started for a pipe's right side
 
   std::string executablePath;  // full path of the running shell
   std::string shellFileName;   // its file-name part

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "shell/base/settings.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
+#include "shell/base/arguments.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"

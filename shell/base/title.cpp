@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/batch/batch.h"
+#include "shell/base/batch_context.h"
 #include "shell/base/frontend.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
@@ -23,15 +23,13 @@ void SetShellTitle(std::optional<std::string_view> text) {
     std::string_view name = *text;
     while (!name.empty() && name.back() == '/') name.remove_suffix(1);
     title = platform::FileNameOf(name).substr(0, kTitleLimit);
-    const BatchFrame* frame = CurrentBatchFrame();
-    if (frame && EqualsNoCase(*text, frame->name))
+    if (BatchActive() && EqualsNoCase(*text, CurrentBatch().Name()))
       for (char& c : title)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   } else {
     if (gShell.defaultTitle.empty()) gShell.defaultTitle = ProductCaption().substr(0, kTitleLimit);
-    const BatchFrame* frame = CurrentBatchFrame();
-    title = frame && !frame->savedTitle.empty() ? frame->savedTitle.substr(0, kTitleLimit)
-                                                : gShell.defaultTitle;
+    const std::string_view saved = CurrentBatch().SavedTitle();
+    title = !saved.empty() ? std::string(saved.substr(0, kTitleLimit)) : gShell.defaultTitle;
   }
   if (title == gShell.currentTitle) return;
   gShell.currentTitle = title;

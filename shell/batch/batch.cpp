@@ -14,8 +14,8 @@
 #include "shell/batch/local.h"
 #include "shell/config/options.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/execute.h"
+#include "shell/base/arguments.h"
+#include "shell/base/interpreter.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
@@ -149,8 +149,6 @@ size_t ReadBatchLine(BatchFrame& frame, std::string& line) {
   return consumed;
 }
 
-bool BatchActive() { return gBatchLevel >= 0; }
-
 BatchFrame* CurrentBatchFrame() {
   return gBatchLevel >= 0 ? &gFrames[static_cast<size_t>(gBatchLevel)] : nullptr;
 }
@@ -232,39 +230,72 @@ int LoadBatchImage(BatchFrame& frame) {
   return 0;
 }
 
-std::string BatchPositionPrefix() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  if (!frame || frame->hidePosition) return {};
-  std::string prefix;
-  FormatText(prefix, "%s [%d]  ", frame->name, frame->lineNumber);
-  return prefix;
-}
+namespace {
 
-bool BatchErrorHandlerArmed() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  return frame && !frame->closed && frame->onError.has_value();
-}
+// The frame stack as the layers below see it.
+class FrameStackContext final : public BatchContext {
+ public:
+  int Depth() const override { return gBatchLevel + 1; }
+  std::string_view Name() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame ? std::string_view(frame->name) : std::string_view();
+  }
+  int LineNumber() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame ? frame->lineNumber : 0;
+  }
+  bool Closed() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame && frame->closed;
+  }
+  std::optional<std::string> Argument(int index) const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    if (!frame || index < 0 || static_cast<size_t>(index) >= frame->args.size())
+      return std::nullopt;
+    return frame->args[static_cast<size_t>(index)];
+  }
+  int ArgumentCount() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame ? static_cast<int>(frame->args.size()) : 0;
+  }
+  int ShiftCount() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame ? frame->shiftCount : 0;
+  }
+  std::string_view SavedTitle() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    return frame ? std::string_view(frame->savedTitle) : std::string_view();
+  }
+  std::string PositionPrefix() const override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    if (!frame || frame->hidePosition) return {};
+    std::string prefix;
+    FormatText(prefix, "%s [%d]  ", frame->name, frame->lineNumber);
+    return prefix;
+  }
+  // ON ERROR takes over before the message, ON ERRORMSG (when ON ERROR is
+  // not armed) after it.
+  void MessageReported(bool printed) override {
+    const BatchFrame* frame = CurrentBatchFrame();
+    if (!frame || frame->closed) return;
+    const bool armed = printed ? !frame->onError && frame->onErrorMsg.has_value()
+                               : frame->onError.has_value();
+    if (!armed) return;
+    gShell.BreakState |= kBreakErrorHandler;
+    BreakUnwind();
+  }
+  // At the prompt a break also ends an IFF or DO that was being skipped or
+  // collected; a batch file's blocks are its frame's business.
+  void CtrlCTyped() override {
+    if (gBatchLevel < 0) ResetBlockState();
+  }
+};
 
-bool BatchErrorMessageHandlerArmed() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  return frame && !frame->closed && !frame->onError && frame->onErrorMsg.has_value();
-}
+FrameStackContext gFrameStackContext;
 
-void UnwindToBatchErrorHandler() {
-  gShell.BreakState |= kBreakErrorHandler;
-  BreakUnwind();
-}
+}  // namespace
 
-std::optional<std::string> BatchArgument(int index) {
-  const BatchFrame* frame = CurrentBatchFrame();
-  if (!frame || index < 0 || static_cast<size_t>(index) >= frame->args.size()) return std::nullopt;
-  return frame->args[static_cast<size_t>(index)];
-}
-
-int BatchArgumentCount() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  return frame ? static_cast<int>(frame->args.size()) : 0;
-}
+void InstallBatchContext() { SetBatchContext(&gFrameStackContext); }
 
 uint8_t CurrentEchoState() {
   const BatchFrame* frame = CurrentBatchFrame();

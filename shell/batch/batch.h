@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/io.h"
+#include "shell/base/batch_context.h"
 
 namespace crvn {
 
@@ -62,7 +63,6 @@ extern int gBatchLevel;
 // The echo state at the prompt (ECHO ON/OFF typed interactively).
 extern uint8_t gInteractiveEcho;
 
-bool BatchActive();
 BatchFrame* CurrentBatchFrame();
 // The frame at `level` (0 .. gBatchLevel), or nullptr.
 BatchFrame* BatchFrameAt(int level);
@@ -72,20 +72,9 @@ void CloseAllBatchFrames();
 // its content (`mayReplace` false: a redirection may write into it), or also
 // whether another file took its name (programs and file commands).
 void CloseBatchFileForCommand(bool mayReplace = true);
-// "%s [%d]  " with the running batch file's name and line, or "".
-std::string BatchPositionPrefix();
-
-// ON ERROR and ON ERRORMSG of the current frame.
-bool BatchErrorHandlerArmed();
-bool BatchErrorMessageHandlerArmed();
-[[noreturn]] void UnwindToBatchErrorHandler();
-
-// Element `index` of the current frame's parameter list (0: the command name
-// as typed). The shift count is not applied. Nothing when no batch file runs
-// or the list is shorter.
-std::optional<std::string> BatchArgument(int index);
-// The length of that list (0 when no batch file runs).
-int BatchArgumentCount();
+// Puts the frame stack in effect as the batch context of the layers below
+// (shell/base/batch_context.h).
+void InstallBatchContext();
 
 // The echo state that a line read from the current source starts with.
 uint8_t CurrentEchoState();

@@ -13,8 +13,8 @@
 #include "shell/batch/frames.h"
 #include "shell/config/options.h"
 #include "shell/base/ascii.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/execute.h"
+#include "shell/base/arguments.h"
+#include "shell/base/interpreter.h"
 #include "shell/base/messages.h"
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"
@@ -184,7 +184,7 @@ bool IsWindow(std::string pattern) {
 // One test of a word and its argument; nothing when `word` is no test word.
 std::optional<bool> WordTest(std::string_view word, const std::string& argument) {
   if (EqualsNoCase(word, "EXIST")) return Exists(argument);
-  if (EqualsNoCase(word, "ISINTERNAL")) return LookupCommand(argument) >= 0;
+  if (EqualsNoCase(word, "ISINTERNAL")) return IsInternalCommand(argument);
   if (EqualsNoCase(word, "ISALIAS")) return FindAlias(argument).has_value();
   if (EqualsNoCase(word, "ISDIR") || EqualsNoCase(word, "DIREXIST")) return IsDirectory(argument);
   if (EqualsNoCase(word, "ISLABEL")) return IsLabel(argument);

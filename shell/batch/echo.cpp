@@ -3,8 +3,8 @@
 #include <string>
 
 #include "shell/batch/batch.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/handlers.h"
+#include "shell/base/arguments.h"
+#include "shell/batch/handlers.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 

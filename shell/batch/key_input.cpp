@@ -10,9 +10,9 @@
 
 #include "platform/errors.h"
 #include "shell/config/options.h"
-#include "shell/interp/commands.h"
+#include "shell/base/arguments.h"
 #include "shell/base/frontend.h"
-#include "shell/interp/handlers.h"
+#include "shell/batch/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"

@@ -8,8 +8,9 @@
 #include "platform/errors.h"
 #include "shell/config/inifile.h"
 #include "shell/config/options.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/handlers.h"
+#include "shell/base/arguments.h"
+#include "shell/base/interpreter.h"
+#include "shell/config/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
@@ -129,13 +130,10 @@ SwitchResult ApplySetdos(std::string_view sw) {
     case 'I': {
       const char sign = value[0];
       if (sign != '+' && sign != '-') return kRefused;
-      const int row = LookupCommand(value.substr(1), true);
-      if (row < 0) {
+      if (!EnableInternalCommand(value.substr(1), sign == '+')) {
         ReportError(kMsgUnknownCommand, value.substr(1));
         return kReported;
       }
-      const uint32_t flags = CommandFlags(row);
-      SetCommandFlags(row, sign == '-' ? (flags | kDisabled) : (flags & ~kDisabled));
       return kApplied;
     }
     case 'S': {

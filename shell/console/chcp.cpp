@@ -5,7 +5,7 @@
 
 #include "platform/errors.h"
 #include "shell/console/screen.h"
-#include "shell/interp/handlers.h"
+#include "shell/console/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 

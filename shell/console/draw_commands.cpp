@@ -16,10 +16,11 @@
 #include "shell/config/options.h"
 #include "shell/console/box_join.h"
 #include "shell/console/codepage.h"
+#include "shell/console/key_buffer.h"
 #include "shell/console/screen.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/handlers.h"
+#include "shell/base/arguments.h"
+#include "shell/console/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
@@ -297,6 +298,8 @@ int CmdCls(int, char**) {
     ScreenSetDefaultColors(static_cast<int>(gOptions->StdColors & 0xFF));
   }
   DeferredUpdates deferred;
+  // A clear of everything drops the keys typed ahead too.
+  if (everything) ClearKeyBuffer();
   ScreenClear(!everything);
   return 0;
 }

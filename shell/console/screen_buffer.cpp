@@ -11,7 +11,6 @@
 // there first, so lines are never merged.
 
 #include "shell/console/screen_buffer.h"
-#include "shell/editor/keys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -822,8 +821,6 @@ void ScreenBuffer::Clear(bool keepScrollBack) {
   if (!EnsureStore()) return;
   BeginChange();
   ClearStore(keepScrollBack);
-  // A clear of everything drops the keys typed ahead too.
-  if (!keepScrollBack) ClearKeyBuffer();
   ReportChange(false);
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "shell/console/key_buffer.h"
+
 namespace crvn {
 
 // Keys without a character, as every toolkit names them.
@@ -32,8 +34,6 @@ struct WindowKeystroke {
   uint8_t hardwareScan = 0;
 };
 
-// The tool-bar marker entry.
-constexpr uint32_t kToolBarMarker = 0xFEDC;
 
 // Turns a keystroke into entries of the key buffer. Gives 3 for Ctrl+C and
 // Ctrl+Break (not stored), 0 otherwise.
@@ -44,15 +44,6 @@ int KeyFromWindow(const WindowKeystroke& keystroke);
 // escape sequences, which are decoded to the same codes.
 int ExtendedKeyCode(const WindowKeystroke& keystroke);
 
-// 0, or 2 when the buffer is full (the entry is dropped with a beep).
-int PutKey(uint32_t entry);
-bool KeyAvailable();
-// Waits (pumping) for an entry. Mode 0 removes it raw; mode 1 removes it as
-// a KeyCode (extended: 256 + scan code; 13 becomes 10); a negative mode
-// peeks.
-uint32_t GetKey(int mode);
-// Empties the buffer (a clear of the whole screen does).
-void ClearKeyBuffer();
 
 // ReadKey flags.
 enum ReadKeyFlag : int {

@@ -7,7 +7,7 @@
 #include "platform/io.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
-#include "shell/interp/redirect.h"
+#include "shell/base/state.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/base/scan.h"
@@ -80,7 +80,7 @@ int RunProgram(const std::string& path, std::string_view typedName, std::string_
   start.environment = ChildEnvironment();
   // A shell that runs a pipe's right side is killed as a group: its programs
   // stay in that group.
-  start.ownGroup = !RunsPipeRightSide();
+  start.ownGroup = !gShell.pipeRightSide;
   if (platform::IsTerminal(kStdIn)) start.terminal = kStdIn;
   platform::Child child;
   if (!platform::StartChild(start, child))

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "shell/base/ascii.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
+#include "shell/base/arguments.h"
 #include "shell/base/messages.h"
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"

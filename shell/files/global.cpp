@@ -10,11 +10,11 @@
 #include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "shell/batch/batch.h"
+#include "shell/base/batch_context.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/execute.h"
-#include "shell/interp/handlers.h"
+#include "shell/base/arguments.h"
+#include "shell/base/interpreter.h"
+#include "shell/files/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
@@ -42,13 +42,13 @@ enum GlobalSwitch : uint32_t {
 // The batch file GLOBAL was started from: when its command ends that file
 // (or leaves it), the walk stops.
 struct BatchPlace {
-  int level = gBatchLevel;
-  std::string name = CurrentBatchFrame() ? CurrentBatchFrame()->name : std::string();
+  int depth = CurrentBatch().Depth();
+  std::string name = std::string(CurrentBatch().Name());
 
   bool Left() const {
-    if (level < 0) return false;
-    const BatchFrame* frame = CurrentBatchFrame();
-    return gBatchLevel != level || !frame || frame->closed || frame->name != name;
+    if (depth == 0) return false;
+    const BatchContext& batch = CurrentBatch();
+    return batch.Depth() != depth || batch.Closed() || batch.Name() != name;
   }
 };
 

@@ -7,7 +7,7 @@
 #include "platform/dirs.h"
 #include "platform/errors.h"
 #include "shell/config/options.h"
-#include "shell/interp/commands.h"
+#include "shell/base/arguments.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
 #include "shell/base/text.h"

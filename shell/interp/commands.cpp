@@ -7,7 +7,12 @@
 
 #include "shell/batch/batch.h"
 #include "shell/config/options.h"
+#include "shell/batch/handlers.h"
+#include "shell/config/handlers.h"
+#include "shell/console/handlers.h"
+#include "shell/files/handlers.h"
 #include "shell/interp/handlers.h"
+#include "shell/vars/handlers.h"
 #include "shell/interp/help_texts.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
@@ -277,6 +282,7 @@ int RunInternal(std::string& command) {
     return 1;
   }
   gShell.currentCommandText = command;
+  if (flags & kCloseBatch) CloseBatchFileForCommand();
   int result = SplitArguments(typedName, arguments, entry.handler, flags);
 
   if (result == 3 && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
@@ -294,92 +300,6 @@ int RunInternal(std::string& command) {
   if ((flags & kSetsErrorLevel) && result != StopLine && result != AbandonLine)
     gShell.ErrorLevel = result;
   return result;
-}
-
-namespace {
-// The arguments of the running handlers; SplitArguments keeps a stack of them
-// so that a handler that runs further commands keeps its own vector.
-std::vector<std::string_view> gArgumentTexts;
-}  // namespace
-
-std::string_view CurrentArgumentText() {
-  return gArgumentTexts.empty() ? std::string_view() : gArgumentTexts.back();
-}
-
-int SplitArguments(std::string_view name, std::string& text, CommandHandler handler,
-                   uint32_t flags) {
-  if (flags & kCloseBatch) CloseBatchFileForCommand();
-  std::string name0(name);
-  if (flags & kUpperName)
-    for (char& c : name0) c = AsciiUpper(c);
-
-  const ShellOptions& o = *gOptions;
-  const bool quoting = !(o.ExpansionOff & kNoQuoting);
-  const bool escapes = (flags & kUnescape) && !(o.ExpansionOff & kNoEscape);
-  const char escape = static_cast<char>(o.EscapeChar);
-  const bool commas = !gShell.commaSuppression;
-  auto isDelimiter = [&](char c) { return c == ' ' || c == '\t' || (commas && c == ','); };
-
-  // Elements are recorded as offsets while the text is compacted in place
-  // (removed back-quotes, translated escapes); pointers are made at the end.
-  // (Fixed arrays: a command splits its arguments on every run, and most
-  // have a handful.)
-  std::array<size_t, kMaxArguments> starts;
-  size_t count = 0;
-  size_t read = 0;
-  while (read < text.size() && IsBlank(text[read])) ++read;
-  size_t write = read;
-  // Element 0 is the name, so at most 254 arguments.
-  while (read < text.size() && count + 1 < kMaxArguments) {
-    starts[count++] = write;
-    char quote = '\0';
-    while (read < text.size()) {
-      const char c = text[read];
-      if (quote == '\0' && isDelimiter(c)) break;
-      if (quoting && (c == '"' || c == '`') && (quote == '\0' || quote == c)) {
-        quote = quote ? '\0' : c;
-        ++read;
-        if (c == '`' && (flags & kUnescape)) continue;  // back-quotes are removed
-        text[write++] = c;
-        continue;
-      }
-      if (c == escape && !(o.ExpansionOff & kNoEscape) && quote != '"' && read + 1 < text.size()) {
-        if (escapes) {
-          text[write++] = EscapedCharacter(text[read + 1]);
-        } else {
-          text[write++] = c;
-          text[write++] = text[read + 1];
-        }
-        read += 2;
-        continue;
-      }
-      text[write++] = c;
-      ++read;
-    }
-    // Copy the delimiters through (the text runs on to the end for handlers
-    // that take it whole) unless each element is cut off.
-    bool first = true;
-    while (read < text.size() && isDelimiter(text[read])) {
-      text[write++] = (first && (flags & kSplitNul)) ? '\0' : text[read];
-      first = false;
-      ++read;
-    }
-  }
-  // Anything past the last element stays in the text unchanged.
-  while (read < text.size()) text[write++] = text[read++];
-  text.resize(write);
-
-  std::array<char*, kMaxArguments + 1> argv;
-  int argc = 0;
-  argv[argc++] = name0.data();
-  for (size_t i = 0; i < count; ++i) argv[argc++] = text.data() + starts[i];
-  argv[argc] = nullptr;
-
-  gArgumentTexts.push_back(text);
-  struct Pop {
-    ~Pop() { gArgumentTexts.pop_back(); }
-  } pop;
-  return handler(argc, argv.data());
 }
 
 int ListCommands(int, char**) {

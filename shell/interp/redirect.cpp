@@ -322,11 +322,9 @@ PipeBlockHeader& HeaderOf(platform::SharedSegment& block) {
   return *reinterpret_cast<PipeBlockHeader*>(block.data());
 }
 
-int gActivePipes = 0;
 // In a child shell: the parent's block, until the rest is handed back.
 std::unique_ptr<platform::SharedSegment> gParentBlock;
 bool gHandBackArmed = false;
-bool gPipeRightSide = false;
 
 // Creates the hand-over block under a free name ("CV2<pid><letter>").
 std::unique_ptr<platform::SharedSegment> CreatePipeBlock(const std::string& state,
@@ -389,7 +387,7 @@ void RestoreHandles(RedirectionContext& context) {
 
 // After the right side ended: its exit code and what it handed back.
 void FinishPipe(RedirectionContext& context, int exitCode, int& result) {
-  --gActivePipes;
+  --gShell.activePipes;
   if (context.pipeBlock) {
     const PipeBlockHeader& header = HeaderOf(*context.pipeBlock);
     const size_t length = std::min<size_t>(header.handedBackLength, kHandBackRoom);
@@ -411,15 +409,13 @@ RedirectionContext::~RedirectionContext() {
   if (PipeActive()) {
     platform::KillChildGroup(pipeChild);
     platform::ReapChild(pipeChild);
-    --gActivePipes;
+    --gShell.activePipes;
   }
   for (int& fd : clipboard) {
     if (fd >= 0) platform::CloseHandle(fd);
     fd = -1;
   }
 }
-
-int ActivePipeCount() { return gActivePipes; }
 
 int StartPipe(RedirectionContext& context, std::string_view rightSide) {
   bool withErrors = false;
@@ -475,7 +471,7 @@ int StartPipe(RedirectionContext& context, std::string_view rightSide) {
     gShell.ErrorLevel = 2;
     return ReportError(platform::Os2ErrorFromErrno(error), start.program);
   }
-  ++gActivePipes;
+  ++gShell.activePipes;
 
   // The left side writes into the pipe.
   Operator op;
@@ -500,19 +496,17 @@ void AbandonRedirection(RedirectionContext& context, int& result) {
     RestoreHandles(context);
     platform::KillChildGroup(context.pipeChild);
     platform::ReapChild(context.pipeChild);
-    --gActivePipes;
+    --gShell.activePipes;
     context.pipeBlock.reset();
     context.handedBack.clear();
   }
   RestoreRedirection(context, result);
 }
 
-bool RunsPipeRightSide() { return gPipeRightSide; }
-
 bool AttachPipeBlock() {
   const char* name = platform::ProcessEnv("CV2PIPE");
   if (!name || !*name) return false;
-  gPipeRightSide = true;
+  gShell.pipeRightSide = true;
   const std::string blockName = name;
   platform::UnsetProcessEnv("CV2PIPE");
   DeleteVar("CV2PIPE", Environment());

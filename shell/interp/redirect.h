@@ -54,8 +54,6 @@ void RestoreRedirection(RedirectionContext& context, int& result);
 // A break: kills the pipe's right side (with everything it started), then
 // restores as RestoreRedirection does.
 void AbandonRedirection(RedirectionContext& context, int& result);
-// How many pipes this shell's commands are writing into just now.
-int ActivePipeCount();
 
 // In a shell started for a pipe: hands the rest of the line back to the
 // parent. Returns true when it did (the rest is not executed here).
@@ -64,8 +62,6 @@ bool HandBackToPipeParent(std::string_view rest);
 // named in CV2PIPE (the batch state) and arms the hand-back for the first
 // command. False when this shell was not started for a pipe.
 bool AttachPipeBlock();
-// True in a shell started for a pipe's right side.
-bool RunsPipeRightSide();
 // The hand-back acts only for the line the shell was started with, not for
 // its start-up file, groups or batch files.
 void ArmPipeHandBack(bool armed);

@@ -11,15 +11,32 @@
 
 namespace crvn {
 
-int ShellMain(int argc, char** argv);
+class FrontEnd;
+class ScreenClient;
+
+// The window front end as start-up receives it.
+struct WindowFrontEnd {
+  FrontEnd* frontEnd = nullptr;
+  ScreenClient* screenClient = nullptr;
+  // Why there is none: the module could not be loaded, or no display.
+  std::string failure;
+};
+
+// The front ends the program offers start-up: the plain one, always there
+// (also the screen buffer's client on a terminal), and the window, opened
+// when the shell is interactive at a desktop or is told to.
+struct FrontEnds {
+  FrontEnd* plain = nullptr;
+  ScreenClient* plainScreen = nullptr;
+  WindowFrontEnd (*openWindow)(int* argc, char** argv) = nullptr;
+};
+
+int ShellMain(int argc, char** argv, const FrontEnds& frontEnds);
 [[noreturn]] void ExitShell();
 // A termination signal (the terminal closed, a kill): let go of the shared
 // stores and end with code 3, without the exit batch file.
 [[noreturn]] void TerminateShell();
 
-// Reads one line from `handle` into `line`; returns the bytes consumed
-// (0 at the end of input).
-size_t ReadLine(int handle, std::string& line, size_t limit);
 void ShowPrompt();
 // The prompt text for a PROMPT value (its codes expanded).
 std::string ExpandPromptCodes(std::string_view prompt);

@@ -20,18 +20,16 @@
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"
 #include "shell/interp/redirect.h"
+#include "shell/base/readline.h"
 #include "shell/interp/shell.h"
 #include "shell/base/state.h"
 #include "shell/base/title.h"
-#include "frontend/qt/loader.h"
 #include "shell/stores/history.h"
 #include "shell/stores/stores.h"
 #include "shell/base/country.h"
 #include "shell/config/settings.h"
 
 namespace crvn {
-
-ShellState gShell;
 
 namespace {
 
@@ -155,14 +153,15 @@ bool DisplayNamed() {
   return false;
 }
 
-void OpenWindowIfWanted(int* argc, char** argv) {
+void OpenWindowIfWanted(const FrontEnds& frontEnds, int* argc, char** argv) {
   const uint8_t setting = gOptions->Window;
   // A pipe's right side never opens a window.
   if (setting == kWindowNo || platform::ProcessEnv("CV2PIPE")) return;
   if (setting == kWindowAuto &&
       (gShell.transient || !platform::IsTerminal(0) || !DisplayNamed()))
     return;
-  const WindowFrontEnd window = LoadWindowFrontEnd(argc, argv);
+  if (!frontEnds.openWindow) return;
+  const WindowFrontEnd window = frontEnds.openWindow(argc, argv);
   if (!window.frontEnd) {
     // Asked for explicitly: say why the shell stays without a window.
     if (setting == kWindowYes) PrintErr("%s\n", window.failure);
@@ -289,7 +288,7 @@ void TerminateShell() {
   platform::ExitProcess(3);
 }
 
-int ShellMain(int argc, char** argv) {
+int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
   // 1-3: a fresh state, no batch file running.
   InitOptions(*gOptions);
   gBatchLevel = -1;
@@ -303,8 +302,8 @@ int ShellMain(int argc, char** argv) {
   gShell.sessionId = platform::SessionId();
   platform::InstallBreakHandler();
   platform::IgnoreBrokenPipeSignal();
-  SetFrontEnd(&PlainFrontEnd());
-  SetScreenClient(&PlainScreenClient());
+  SetFrontEnd(frontEnds.plain);
+  SetScreenClient(frontEnds.plainScreen);
   LoadEnvironment();
 
   // 8: this shell's number; a shell started from a running shell takes its
@@ -325,7 +324,7 @@ int ShellMain(int argc, char** argv) {
   // end), and the title (a transient shell leaves the title of the terminal
   // it runs in alone).
   LocateIniFile();
-  OpenWindowIfWanted(&argc, argv);
+  OpenWindowIfWanted(frontEnds, &argc, argv);
   SetShellTitle(std::nullopt);
   // 12: show the tail and wait, for debugging a shell's start.
   if (gOptions->Debug & 1) {

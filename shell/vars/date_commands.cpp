@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/handlers.h"
+#include "shell/base/arguments.h"
+#include "shell/vars/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
-#include "shell/interp/shell.h"
+#include "shell/base/readline.h"
 #include "shell/base/country.h"
 #include "shell/vars/dates.h"
 

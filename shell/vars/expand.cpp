@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/batch/batch.h"
+#include "shell/base/batch_context.h"
 #include "shell/config/options.h"
 #include "shell/base/ascii.h"
-#include "shell/interp/execute.h"
+#include "shell/vars/aliases.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
 #include "shell/stores/environment.h"
@@ -123,16 +123,16 @@ int BatchParameter(std::string_view name, char parameterChar, std::optional<std:
     index = index * 10 + (d - '0');
     if (index > 100000) break;  // beyond any list
   }
-  index += CurrentBatchFrame()->shiftCount;
+  index += CurrentBatch().ShiftCount();
   if (!all) {
-    if (index >= 0 && index <= 100000) value = BatchArgument(static_cast<int>(index));
+    if (index >= 0 && index <= 100000) value = CurrentBatch().Argument(static_cast<int>(index));
     return 0;
   }
   std::string joined;
-  const int count = BatchArgumentCount();
+  const int count = CurrentBatch().ArgumentCount();
   for (long i = index < 0 ? 0 : index; i < count; ++i) {
     if (!joined.empty()) joined += ' ';
-    joined += BatchArgument(static_cast<int>(i)).value_or("");
+    joined += CurrentBatch().Argument(static_cast<int>(i)).value_or("");
     if (joined.size() >= kJoinedLimit) return ReportError(kMsgCommandLineTooLong);
   }
   value = std::move(joined);
@@ -148,7 +148,7 @@ int LookUp(const std::string& name, std::optional<std::string>& value) {
       if (const int rc = BatchParameter(name, parameterChar, value); rc != 0) return rc;
       if (value) return 0;
     } else if (name == "#") {
-      const int count = BatchArgumentCount() - CurrentBatchFrame()->shiftCount - 1;
+      const int count = CurrentBatch().ArgumentCount() - CurrentBatch().ShiftCount() - 1;
       value = std::to_string(count < 0 ? 0 : count);
       return 0;
     }

@@ -20,13 +20,13 @@
 #include "platform/io.h"
 #include "platform/power.h"
 #include "platform/process.h"
-#include "shell/batch/batch.h"
+#include "shell/base/batch_context.h"
 #include "shell/config/options.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/base/frontend.h"
-#include "shell/interp/log.h"
+#include "shell/vars/log.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
 #include "shell/base/state.h"
@@ -89,15 +89,11 @@ Value Title() { return gShell.currentTitle.substr(0, 63); }
 
 // ---- batch files
 
-Value BatchDepth() { return Number(gBatchLevel + 1); }
-Value BatchLine() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  return Number(frame != nullptr ? frame->lineNumber : -1);
-}
+Value BatchDepth() { return Number(CurrentBatch().Depth()); }
+Value BatchLine() { return Number(BatchActive() ? CurrentBatch().LineNumber() : -1); }
 Value BatchName() {
-  const BatchFrame* frame = CurrentBatchFrame();
-  if (frame == nullptr) return std::string();
-  std::string name = frame->name;
+  if (!BatchActive()) return std::string();
+  std::string name(CurrentBatch().Name());
   DisplayCase(name);
   return name;
 }

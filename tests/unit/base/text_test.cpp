@@ -263,6 +263,7 @@ class RecordingConsole final : public FrontEnd {
 class ConsoleText : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = &ActiveFrontEnd();
     SetFrontEnd(&console_);
     lines_.clear();
     gPagerCountLine = [] {
@@ -273,9 +274,10 @@ class ConsoleText : public ::testing::Test {
   }
   void TearDown() override {
     gPagerCountLine = nullptr;
-    SetFrontEnd(nullptr);
+    SetFrontEnd(saved_);
   }
 
+  FrontEnd* saved_ = nullptr;
   RecordingConsole console_;
   // What the console had received each time the pager counted a line.
   static inline std::vector<std::string> lines_;

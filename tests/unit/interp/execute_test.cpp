@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 #include "shell/interp/execute.h"
+#include "shell/vars/aliases.h"
 #include "shell/base/state.h"
 #include "tests/unit/base/capture.h"
 
@@ -19,6 +21,7 @@ class ExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitOptions(*gOptions);
+    ApplySettings();
     gShell.BreakState = 0;
   }
 };
@@ -74,11 +77,15 @@ TEST_F(ExecuteTest, StarTakesTheCommandLiterallyAndSwitchesTurnAliasesOff) {
   EXPECT_EQ(text, "ll");
 
   gOptions->ExpansionOff = kNoAliases;
+
+  ApplySettings();
   text = "ll";
   EXPECT_EQ(ExpandAliases(text, Aliases({{"ll", "dir"}})), 0);
   EXPECT_EQ(text, "ll");
 
   gOptions->ExpansionOff = kNoNestedAliases;
+
+  ApplySettings();
   text = "a";
   EXPECT_EQ(ExpandAliases(text, Aliases({{"a", "b"}, {"b", "c"}})), 0);
   EXPECT_EQ(text, "b");

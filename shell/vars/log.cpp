@@ -1,4 +1,4 @@
-#include "shell/interp/log.h"
+#include "shell/vars/log.h"
 
 #include "platform/errors.h"
 #include "platform/files.h"

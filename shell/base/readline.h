@@ -1,0 +1,16 @@
+#pragma once
+// Reading a line: from the console (the front end's line input), a pipe (a
+// byte at a time, so that nothing behind the line is taken from a program
+// that reads the same pipe later) or a file (in blocks, seeking back).
+
+#include <cstddef>
+#include <string>
+
+namespace crvn {
+
+// Reads one line from `handle` into `line` (without its end); returns the
+// bytes consumed, 0 at the end of input. A line longer than `limit` is
+// reported ("Command line too long") and given as empty.
+size_t ReadLine(int handle, std::string& line, size_t limit);
+
+}  // namespace crvn

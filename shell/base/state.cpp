@@ -1,0 +1,7 @@
+#include "shell/base/state.h"
+
+namespace crvn {
+
+ShellState gShell;
+
+}  // namespace crvn
