@@ -1,6 +1,8 @@
 #include "frontend/qt/loader.h"
 
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/pty.h"
@@ -24,10 +26,14 @@ void* const gKeptForTheWindow[] = {
     reinterpret_cast<void*>(&KeyFromWindow),          reinterpret_cast<void*>(&ClearKeyBuffer),
     reinterpret_cast<void*>(&platform::OpenConsolePty), reinterpret_cast<void*>(&platform::IsConsolePtyHandle),
     reinterpret_cast<void*>(&platform::ResizeConsolePty), reinterpret_cast<void*>(&platform::ReadConsolePty),
-    reinterpret_cast<void*>(&platform::WriteConsolePty)};
+    reinterpret_cast<void*>(&platform::WriteConsolePty), reinterpret_cast<void*>(&platform::VersionOf)};
 
 WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
   WindowFrontEnd result;
+  if (!platform::DisplayReachable()) {
+    result.failure = "cannot open a window: no display";
+    return result;
+  }
   const std::string path = platform::JoinPath(platform::DirectoryOf(platform::ExecutablePath()),
                                               kModuleName);
   void* module = platform::LoadModule(path);

@@ -2,10 +2,6 @@
 
 #include "frontend/qt/window_console.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +27,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io.h"
 #include "platform/process.h"
 #include "platform/pty.h"
 #include "shell/config/options.h"
@@ -133,47 +130,6 @@ WindowKeystroke KeystrokeOf(const QKeyEvent& event) {
   const QList<uint> text = event.text().toUcs4();
   if (!text.isEmpty() && text.front() >= 0x20 && text.front() != 0x7F) k.character = text.front();
   return k;
-}
-
-// A display this process can open: an X server's local socket (or a remote
-// display, which is tried), or a Wayland compositor's socket. A chosen
-// platform plug-in is trusted as it is.
-bool DisplayReachable() {
-  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) return true;
-  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
-    std::string path = wayland;
-    if (path.front() != '/') {
-      const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      path = std::string(runtime ? runtime : "") + "/" + wayland;
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
-  }
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return false;
-  const std::string_view name = display;
-  if (name.front() != ':') return true;  // host:n — let the toolkit try
-  const std::string number(name.substr(1, name.find('.') - 1));
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool reached = false;
-  // The abstract name first (what servers listen on today), then the file.
-  for (const bool abstract : {true, false}) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(address.sun_path)) break;
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const socklen_t length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-      reached = true;
-      break;
-    }
-  }
-  close(fd);
-  return reached;
 }
 
 }  // namespace
@@ -432,10 +388,9 @@ class ConsoleFrame final : public QWidget {
 
 WindowConsole::WindowConsole() : frame_(std::make_unique<ConsoleFrame>(*this)) {
   for (int fd = 0; fd < 3; ++fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) continue;
-    original_[fd] = {true, static_cast<unsigned long long>(st.st_dev),
-                     static_cast<unsigned long long>(st.st_ino)};
+    platform::FileVersion version;
+    if (!platform::VersionOf(fd, version)) continue;
+    original_[fd] = {true, version.device, version.inode};
   }
   const QPalette palette = frame_->palette();
   TheScreen().EnsureStore();
@@ -599,12 +554,11 @@ bool WindowConsole::IsConsole(int fd) {
   if (pty_.master >= 0) return platform::IsConsolePtyHandle(pty_, fd);
   if (fd < 0 || fd > 2) return false;
   if (known_[fd] == 0) {
-    struct stat st;
-    const bool open = fstat(fd, &st) == 0;
+    platform::FileVersion version;
+    const bool open = platform::VersionOf(fd, version);
     // A handle closed at start-up and still closed counts as the window too.
-    const bool same = open ? original_[fd].valid &&
-                                 original_[fd].device == static_cast<unsigned long long>(st.st_dev) &&
-                                 original_[fd].inode == static_cast<unsigned long long>(st.st_ino)
+    const bool same = open ? original_[fd].valid && original_[fd].device == version.device &&
+                                 original_[fd].inode == version.inode
                            : !original_[fd].valid;
     known_[fd] = same ? 1 : 2;
   }
@@ -687,7 +641,6 @@ void WindowConsole::DiscardTypeAhead() {
 
 WindowConsole* CreateWindowConsole(int* argc, char** argv) {
   if (!qApp) {
-    if (!DisplayReachable()) return nullptr;
     // The toolkit sees the program's name only: the shell's arguments are its own.
     static int count = 1;
     static char* arguments[] = {argv && argc && *argc > 0 ? argv[0] : const_cast<char*>("crvnos2"),

@@ -6,7 +6,6 @@
 // in that order, the dialog and the INI writer list rows in it, and the first
 // of two rows with the same name is the one a directive reaches.
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "shell/base/colors.h"
 #include "shell/base/ascii.h"
 #include "shell/config/options.h"
@@ -295,16 +295,13 @@ int SectionResult(std::string_view name) {
 
 // ---- Values -------------------------------------------------------------
 
-// Linux allows this much in a path (the design's 259 was the old system's).
+// Linux allows this much in a path.
 constexpr size_t kPathLimit = 4095;
 
-// The directory check is the one place this module asks the file system;
-// it stays here rather than in the platform layer because nothing else
-// needs exactly this question.
+// A wildcard never names a directory here, whatever the file system holds.
 bool IsExistingDirectory(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) return false;
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return platform::IsDirectory(path);
 }
 
 // The value after the name: quoted text, or text up to a terminator of the
