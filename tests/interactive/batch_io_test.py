@@ -122,7 +122,7 @@ def test_ctrl_c_ends_delay(shell, home):
     os.write(fd, b"set r=reached & echo waiting & delay 3600 & echo not %r\n")
     out = [b""]
     read_until(fd, b"waiting\r\n", out)
-    time.sleep(0.3)  # let the wait begin; the result does not depend on it
+    harness.wait_blocked(pid, "DELAY")  # the break must end the wait, not precede it
     started = time.monotonic()
     os.write(fd, b"\x03")
     read_until(fd, b"$ ", out)

@@ -11,7 +11,6 @@ import pty
 import signal
 import subprocess
 import sys
-import time
 
 import harness
 from harness import read_until, start_at_prompt, TIMEOUT
@@ -81,14 +80,18 @@ def test_screen_commands_at_terminal(shell, home):
 def test_pipe(shell, home):
     proc = subprocess.Popen([shell], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=clean_env(home), cwd=home)
-    out = [b""]
+    out, err, again = [b""], [b""], [b""]
     read_until(proc.stdout.fileno(), b"$ ", out)
     proc.send_signal(signal.SIGINT)
-    time.sleep(0.2)
+    # The next line goes once the break has been taken and the prompt is back.
+    read_until(proc.stderr.fileno(), b"^C", err)
+    read_until(proc.stdout.fileno(), b"$ ", again)
+    out[0] += again[0]
     proc.stdin.write(b"echo after break\nexit 5\n")
     proc.stdin.flush()
-    rest, err = proc.communicate(timeout=TIMEOUT)
+    rest, rest_err = proc.communicate(timeout=TIMEOUT)
     stdout = out[0] + rest
+    err = err[0] + rest_err
     assert proc.returncode == 5, f"exit code {proc.returncode}"
     assert b"^C" in err, f"stderr {err!r}"
     assert stdout.count(b"$ ") == 3 and b"after break\n" in stdout, f"stdout {stdout!r}"
@@ -127,10 +130,12 @@ def test_break_ends_loops(shell, home):
     """Ctrl+C ends a FOR at the prompt (its variable goes) and a DO loop in a
     batch file (the cancel question, then the prompt)."""
     with open(os.path.join(home, "forever.btm"), "w") as f:
-        f.write("@echo off\ndo forever\n  set /a n=%n+1\nenddo\necho never\n")
+        f.write("@echo off\ndo forever\n  set /a n=%n+1\n  if %n == 1 echo looping\nenddo\n"
+                "echo never\n")
     pid, fd, out = start_at_prompt(shell, home, home)
-    os.write(fd, b"for /l %i in (1,1,2000000000) do set last=%i\n")
-    time.sleep(0.5)
+    # The first pass says so (the typed line's echo holds "%i", not "1").
+    os.write(fd, b"for /l %i in (1,1,2000000000) do (set last=%i & if %i == 1 echo looping at %i)\n")
+    read_until(fd, b"looping at 1", out)
     os.write(fd, b"\x03")
     read_until(fd, b"^C", out)
     read_until(fd, b"$ ", out)
@@ -140,7 +145,7 @@ def test_break_ends_loops(shell, home):
     assert b"LAST=" in out[0] and b"\x01" not in out[0], out[0]
     out[0] = b""
     os.write(fd, b"forever.btm\n")
-    time.sleep(0.5)
+    read_until(fd, b"looping", out)
     os.write(fd, b"\x03")
     read_until(fd, b"(Y/N/A) : ", out)
     out[0] = b""

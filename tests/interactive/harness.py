@@ -100,3 +100,24 @@ def wait_started(text, timeout=30):
     while not processes_named(text):
         assert time.monotonic() < deadline, f"{text} never started"
         time.sleep(0.05)
+
+
+def process_state(pid):
+    """The state letter of /proc/<pid>/stat (R running, S sleeping in a
+    wait that a signal interrupts, ...); None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+def wait_blocked(pid, what, timeout=TIMEOUT):
+    """Waits until the process sleeps in the kernel (state S). Called once the
+    shell has printed what comes just before a wait, it tells that the wait
+    has begun."""
+    deadline = time.monotonic() + timeout
+    while (state := process_state(pid)) != "S":
+        assert state is not None, f"the shell ended before {what}"
+        assert time.monotonic() < deadline, f"the shell never blocked in {what} (state {state})"
+        time.sleep(0.01)

@@ -43,6 +43,26 @@ def wait_ready(proc):
     raise AssertionError("the shell never got ready")
 
 
+def keepers(env):
+    """The keepers of the stores of env's runtime directory: the processes
+    running crvnkeep with that directory in their environment."""
+    runtime = f"XDG_RUNTIME_DIR={env['XDG_RUNTIME_DIR']}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0]
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(program) == b"crvnkeep" and runtime in environment:
+            found.append(int(entry))
+    return found
+
+
 def run(shell, env, script, args=(), new_session=False):
     proc = start(shell, env, args, new_session)
     out, err = proc.communicate(script.encode(), timeout=TIMEOUT)
@@ -114,9 +134,14 @@ def test_store_goes_with_the_last_shell_unless_kept(shell, home):
 
     code, out, err = run(shell, env, "alias kept=by the keeper\nshralias\nshralias\n")
     assert "SHRALIAS loaded" in out and "SHRALIAS already loaded" in err, (out, err)
+    assert keepers(env), "no keeper runs"
     code, out, err = run(shell, env, "alias kept\nshralias /u\n")
     assert "by the keeper" in out and "SHRALIAS unloaded" in out, (out, err)
-    time.sleep(0.2)  # the keeper lets go once it is told
+    # Told, the keeper lets go of the stores and ends.
+    deadline = time.monotonic() + TIMEOUT
+    while keepers(env):
+        assert time.monotonic() < deadline, "the keeper still runs after SHRALIAS /U"
+        time.sleep(0.01)
     code, out, err = run(shell, env, "alias\nshralias /u\n")
     assert "No aliases defined" in err and "SHRALIAS not loaded" in err, (out, err)
 
