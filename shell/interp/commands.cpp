@@ -23,135 +23,117 @@ namespace crvn {
 
 namespace {
 
-// Flag letters as the command table writes them.
-constexpr uint32_t F(std::string_view letters) {
-  uint32_t bits = 0;
-  for (char c : letters) {
-    switch (c) {
-      case 'V': bits |= kExpandVars; break;
-      case 'R': bits |= kRedirect; break;
-      case 'E': bits |= kUnescape; break;
-      case 'S': bits |= kSplitNul; break;
-      case 'B': bits |= kBlock; break;
-      case 'C': bits |= kCloseBatch; break;
-      case 'O': bits |= kBatchOnly; break;
-      case 'L': bits |= kSetsErrorLevel; break;
-      case 'K': bits |= kBackslashOk; break;
-      case 'W': bits |= kWholeLine; break;
-      default: throw "unknown flag letter";  // compile-time only
-    }
-  }
-  return bits;
-}
+// Most rows: variables expanded, redirection applied, escapes translated.
+constexpr uint32_t kStandard = kExpandVars | kRedirect | kUnescape;
 
 constexpr CommandHandler Later = NotAvailableYet;
 
 // The internal commands, sorted by name ignoring case (the lookup bisects).
 // Names that share a handler tell themselves apart by argv[0].
 constexpr CommandEntry kCommands[] = {
-    {"?", ListCommands, F("VRE")},
-    {"ACTIVATE", Later, F("VRES")},
-    {"ALIAS", CmdSet, F("VREC")},
-    {"ATTRIB", Later, F("VRELK")},
-    {"BEEP", CmdBeep, F("VRES")},
-    {"CALL", CmdCall, F("CK")},
-    {"CANCEL", CmdQuit, F("VREO")},
-    {"CASE", CmdCase, F("O")},
-    {"CD", Later, F("VRELK")},
-    {"CDD", Later, F("VRELK")},
-    {"CHCP", CmdChcp, F("VRESL")},
-    {"CHDIR", Later, F("VRELK")},
-    {"CLS", CmdCls, F("VRE")},
-    {"COLOR", CmdColor, F("VRE")},
-    {"COPY", Later, F("VRECLK")},
-    {"DATE", CmdDate, F("VREL")},
-    {"DEFAULT", CmdCase, F("O")},
-    {"DEL", Later, F("VRECLK")},
-    {"DELAY", CmdDelay, F("VRES")},
-    {"DESCRIBE", Later, F("VREC")},
-    {"DETACH", Later, F("ECLW")},
-    {"DIR", Later, F("VRELK")},
-    {"DIRHISTORY", Later, F("VREC")},
-    {"DIRS", Later, F("VRE")},
-    {"DO", CmdDo, F("EBO")},
-    {"DPATH", Later, F("VREK")},
-    {"DRAWBOX", CmdDrawBox, F("VRE")},
-    {"DRAWHLINE", CmdDrawLine, F("VRE")},
-    {"DRAWVLINE", CmdDrawLine, F("VRE")},
-    {"ECHO", CmdEcho, F("VREK")},
-    {"ECHOERR", CmdEcho, F("VREK")},
-    {"ECHOS", CmdEchoS, F("VRE")},
-    {"ECHOSERR", CmdEchoS, F("VRE")},
-    {"ENDLOCAL", CmdEndlocal, F("VREO")},
-    {"ENDSWITCH", CmdRem, F("O")},
-    {"ERASE", Later, F("VRECLK")},
-    {"ESET", CmdEset, F("VRE")},
-    {"EXCEPT", CmdExcept, F("B")},
-    {"EXIT", CmdExit, F("VRE")},
-    {"FFIND", Later, F("VRE")},
-    {"FOR", CmdFor, F("BC")},
-    {"FREE", Later, F("VRES")},
-    {"GLOBAL", CmdGlobal, F("B")},
-    {"GOSUB", CmdGosub, F("VRESO")},
-    {"GOTO", CmdGoto, F("VREO")},
-    {"HELP", Later, F("VRE")},
-    {"HISTORY", Later, F("VREC")},
-    {"IF", CmdIf, F("B")},
-    {"IFF", CmdIf, F("B")},
-    {"INKEY", CmdInkey, F("VRE")},
-    {"INPUT", CmdInkey, F("VRE")},
-    {"KEYBD", Later, F("VRES")},
-    {"KEYSTACK", Later, F("VREC")},
-    {"LIST", Later, F("VRE")},
-    {"LOADBTM", CmdLoadbtm, F("VRESO")},
-    {"LOG", Later, F("VRE")},
-    {"MD", Later, F("VRELK")},
-    {"MEMORY", Later, F("VRE")},
-    {"MKDIR", Later, F("VRELK")},
-    {"MOVE", Later, F("VRECL")},
-    {"MSGBOX", Later, F("VE")},
-    {"ON", CmdOn, F("BO")},
-    {"OPTION", CmdOption, F("VRE")},
-    {"PATH", Later, F("VREK")},
-    {"PAUSE", CmdPause, F("VREC")},
-    {"POPD", Later, F("VRE")},
-    {"PROMPT", Later, F("VREK")},
-    {"PUSHD", Later, F("VRESK")},
-    {"QUERYBOX", Later, F("VE")},
-    {"QUIT", CmdQuit, F("VRE")},
-    {"RD", Later, F("VRELK")},
-    {"REBOOT", Later, F("VRE")},
-    {"REM", CmdRem, F("VREK")},
-    {"REN", Later, F("VRECLK")},
-    {"RENAME", Later, F("VRECLK")},
-    {"RETURN", CmdReturn, F("VREO")},
-    {"RMDIR", Later, F("VRELK")},
-    {"SCREEN", CmdScreen, F("VRE")},
-    {"SCRPUT", CmdScrput, F("VR")},
-    {"SELECT", Later, F("B")},
-    {"SET", CmdSet, F("VREL")},
-    {"SETDOS", CmdSetdos, F("VRE")},
-    {"SETLOCAL", CmdSetlocal, F("VREO")},
-    {"SHIFT", CmdShift, F("VREO")},
-    {"SHRALIAS", CmdShralias, F("VRECL")},
-    {"START", Later, F("VECL")},
-    {"SWITCH", CmdSwitch, F("VEO")},
-    {"TEE", Later, F("VREC")},
-    {"TEXT", CmdText, F("VREO")},
-    {"TIME", CmdTime, F("VREL")},
-    {"TIMER", CmdTimer, F("VRE")},
-    {"TITLE", Later, F("VRE")},
-    {"TOUCH", Later, F("VRE")},
-    {"TREE", Later, F("VRE")},
-    {"TYPE", Later, F("VRECLK")},
-    {"UNALIAS", CmdUnset, F("VRE")},
-    {"UNSET", CmdUnset, F("VRE")},
-    {"VER", Later, F("VRE")},
-    {"VERIFY", Later, F("VRES")},
-    {"VOL", Later, F("VRESL")},
-    {"VSCRPUT", CmdScrput, F("VR")},
-    {"WINDOW", Later, F("VREL")},
-    {"Y", Later, F("VREC")},
+    {"?", ListCommands, kStandard},
+    {"ACTIVATE", Later, kStandard | kSplitNul},
+    {"ALIAS", CmdSet, kStandard | kCloseBatch},
+    {"ATTRIB", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"BEEP", CmdBeep, kStandard | kSplitNul},
+    {"CALL", CmdCall, kCloseBatch | kBackslashOk},
+    {"CANCEL", CmdQuit, kStandard | kBatchOnly},
+    {"CASE", CmdCase, kBatchOnly},
+    {"CD", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"CDD", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"CHCP", CmdChcp, kStandard | kSplitNul | kSetsErrorLevel},
+    {"CHDIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"CLS", CmdCls, kStandard},
+    {"COLOR", CmdColor, kStandard},
+    {"COPY", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"DATE", CmdDate, kStandard | kSetsErrorLevel},
+    {"DEFAULT", CmdCase, kBatchOnly},
+    {"DEL", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"DELAY", CmdDelay, kStandard | kSplitNul},
+    {"DESCRIBE", Later, kStandard | kCloseBatch},
+    {"DETACH", Later, kUnescape | kCloseBatch | kSetsErrorLevel | kWholeLine},
+    {"DIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"DIRHISTORY", Later, kStandard | kCloseBatch},
+    {"DIRS", Later, kStandard},
+    {"DO", CmdDo, kUnescape | kBlock | kBatchOnly},
+    {"DPATH", Later, kStandard | kBackslashOk},
+    {"DRAWBOX", CmdDrawBox, kStandard},
+    {"DRAWHLINE", CmdDrawLine, kStandard},
+    {"DRAWVLINE", CmdDrawLine, kStandard},
+    {"ECHO", CmdEcho, kStandard | kBackslashOk},
+    {"ECHOERR", CmdEcho, kStandard | kBackslashOk},
+    {"ECHOS", CmdEchoS, kStandard},
+    {"ECHOSERR", CmdEchoS, kStandard},
+    {"ENDLOCAL", CmdEndlocal, kStandard | kBatchOnly},
+    {"ENDSWITCH", CmdRem, kBatchOnly},
+    {"ERASE", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"ESET", CmdEset, kStandard},
+    {"EXCEPT", CmdExcept, kBlock},
+    {"EXIT", CmdExit, kStandard},
+    {"FFIND", Later, kStandard},
+    {"FOR", CmdFor, kBlock | kCloseBatch},
+    {"FREE", Later, kStandard | kSplitNul},
+    {"GLOBAL", CmdGlobal, kBlock},
+    {"GOSUB", CmdGosub, kStandard | kSplitNul | kBatchOnly},
+    {"GOTO", CmdGoto, kStandard | kBatchOnly},
+    {"HELP", Later, kStandard},
+    {"HISTORY", Later, kStandard | kCloseBatch},
+    {"IF", CmdIf, kBlock},
+    {"IFF", CmdIf, kBlock},
+    {"INKEY", CmdInkey, kStandard},
+    {"INPUT", CmdInkey, kStandard},
+    {"KEYBD", Later, kStandard | kSplitNul},
+    {"KEYSTACK", Later, kStandard | kCloseBatch},
+    {"LIST", Later, kStandard},
+    {"LOADBTM", CmdLoadbtm, kStandard | kSplitNul | kBatchOnly},
+    {"LOG", Later, kStandard},
+    {"MD", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"MEMORY", Later, kStandard},
+    {"MKDIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"MOVE", Later, kStandard | kCloseBatch | kSetsErrorLevel},
+    {"MSGBOX", Later, kExpandVars | kUnescape},
+    {"ON", CmdOn, kBlock | kBatchOnly},
+    {"OPTION", CmdOption, kStandard},
+    {"PATH", Later, kStandard | kBackslashOk},
+    {"PAUSE", CmdPause, kStandard | kCloseBatch},
+    {"POPD", Later, kStandard},
+    {"PROMPT", Later, kStandard | kBackslashOk},
+    {"PUSHD", Later, kStandard | kSplitNul | kBackslashOk},
+    {"QUERYBOX", Later, kExpandVars | kUnescape},
+    {"QUIT", CmdQuit, kStandard},
+    {"RD", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"REBOOT", Later, kStandard},
+    {"REM", CmdRem, kStandard | kBackslashOk},
+    {"REN", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"RENAME", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"RETURN", CmdReturn, kStandard | kBatchOnly},
+    {"RMDIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"SCREEN", CmdScreen, kStandard},
+    {"SCRPUT", CmdScrput, kExpandVars | kRedirect},
+    {"SELECT", Later, kBlock},
+    {"SET", CmdSet, kStandard | kSetsErrorLevel},
+    {"SETDOS", CmdSetdos, kStandard},
+    {"SETLOCAL", CmdSetlocal, kStandard | kBatchOnly},
+    {"SHIFT", CmdShift, kStandard | kBatchOnly},
+    {"SHRALIAS", CmdShralias, kStandard | kCloseBatch | kSetsErrorLevel},
+    {"START", Later, kExpandVars | kUnescape | kCloseBatch | kSetsErrorLevel},
+    {"SWITCH", CmdSwitch, kExpandVars | kUnescape | kBatchOnly},
+    {"TEE", Later, kStandard | kCloseBatch},
+    {"TEXT", CmdText, kStandard | kBatchOnly},
+    {"TIME", CmdTime, kStandard | kSetsErrorLevel},
+    {"TIMER", CmdTimer, kStandard},
+    {"TITLE", Later, kStandard},
+    {"TOUCH", Later, kStandard},
+    {"TREE", Later, kStandard},
+    {"TYPE", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"UNALIAS", CmdUnset, kStandard},
+    {"UNSET", CmdUnset, kStandard},
+    {"VER", Later, kStandard},
+    {"VERIFY", Later, kStandard | kSplitNul},
+    {"VOL", Later, kStandard | kSplitNul | kSetsErrorLevel},
+    {"VSCRPUT", CmdScrput, kExpandVars | kRedirect},
+    {"WINDOW", Later, kStandard | kSetsErrorLevel},
+    {"Y", Later, kStandard | kCloseBatch},
 };
 
 
@@ -161,8 +143,17 @@ constexpr bool SortedAndUnique() {
   return true;
 }
 
-static_assert(std::size(kCommands) == kCommandCount, "the command table has 103 rows");
+// Row i of the brief help table is the help of row i here.
+constexpr bool HelpRowsMatch() {
+  if (std::size(kBriefHelp) != std::size(kCommands)) return false;
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    if (kBriefHelp[i].name != kCommands[i].name) return false;
+  return true;
+}
+
+static_assert(std::size(kCommands) == kCommandCount, "kCommandCount counts the rows");
 static_assert(SortedAndUnique(), "the command table must be sorted by name without duplicates");
+static_assert(HelpRowsMatch(), "the brief help table must name the same commands in the same order");
 
 // Run-time flags: SETDOS /I disables rows, DuplicateBugs widens IF.
 std::array<uint32_t, kCommandCount> MakeFlags() {
@@ -272,7 +263,7 @@ int RunInternal(std::string& command) {
   std::string arguments = command.substr(nameLength);
 
   if (AsksForHelp(arguments)) {
-    PutText(BriefHelpFor(entry.name));
+    PutText(kBriefHelp[row].text);
     gShell.LastCommandResult = gShell.LastCommandResultCopy = 0;
     return 0;
   }
