@@ -105,6 +105,4 @@ std::vector<std::string> ProcessEnvironment() {
   return entries;
 }
 
-unsigned UserId() { return static_cast<unsigned>(getuid()); }
-
 }  // namespace crvn::platform

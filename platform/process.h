@@ -37,6 +37,4 @@ void UnsetProcessEnv(const char* name);
 namespace crvn::platform {
 // The environment the process started with, as name=value texts.
 std::vector<std::string> ProcessEnvironment();
-// The user id (the shared stores of one user carry it in their names).
-unsigned UserId();
 }  // namespace crvn::platform

@@ -181,19 +181,6 @@ int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, b
   }
 }
 
-bool TakeSwitchValue(std::string& text, char letter, std::string& value, size_t limit) {
-  const char switchChar = Settings().switchChar;
-  for (int index = 0;; ++index) {
-    size_t start = 0, end = 0;
-    if (!FindArgument(text, index, 0, start, end)) return false;
-    if (text[start] != switchChar || end - start < 2 || AsciiUpper(text[start + 1]) != AsciiUpper(letter))
-      continue;
-    value = text.substr(start + 2, std::min(end - start - 2, limit));
-    text.erase(start, end - start);
-    return true;
-  }
-}
-
 namespace {
 // The arguments of the running handlers; SplitArguments keeps a stack of them
 // so that a handler that runs further commands keeps its own vector.

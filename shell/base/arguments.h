@@ -56,8 +56,6 @@ std::string GetArgument(std::string_view text, int index, uint32_t options, bool
 // Parses the switches of `text` against `letters` (bit n = n-th letter),
 // removing parsed switches from the text. Returns 0, or 2 after an error.
 int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, bool stopAtFirst);
-// The value after switch letter `letter`; removes the switch. True when found.
-bool TakeSwitchValue(std::string& text, char letter, std::string& value, size_t limit);
 
 // Hooks of the file selector for switch parsing: resetting its attribute
 // selection (letter strings that begin with *) and parsing a /A: value

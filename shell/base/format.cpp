@@ -26,10 +26,6 @@
 
 namespace crvn {
 
-char FormatThousandsSeparator() {
-  return gCountry.thousands;
-}
-
 namespace {
 
 // Widths and precisions above this never fit the buffer; clamping them keeps
@@ -121,7 +117,7 @@ void PutNumber(Sink& sink, const Spec& spec, bool negative, uint64_t magnitude, 
   } else if (digits.size() < static_cast<size_t>(spec.precision)) {
     digits.append(spec.precision - digits.size(), '0');
   }
-  const char separator = FormatThousandsSeparator();
+  const char separator = gCountry.thousands;
   if (spec.group && separator != '\0') {
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {

@@ -48,8 +48,6 @@ int FormatText(std::string& out, std::string_view format, const A&... args) {
   }
 }
 
-// The separator that the L modifier inserts; set from the country settings.
-char FormatThousandsSeparator();
 
 // One destination of ScanText.
 struct ScanArg {

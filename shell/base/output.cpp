@@ -28,8 +28,6 @@ bool WriteHandle(int handle, std::string_view data) { return WriteHandleColour(h
 
 void PutText(std::string_view text) { WriteHandle(kStdOut, text); }
 void NewLine() { WriteHandle(kStdOut, "\n"); }
-void PutChar(int handle, char c) { WriteHandle(handle, std::string_view(&c, 1)); }
-
 int ConsoleWidth() {
   int columns = ActiveFrontEnd().ConsoleColumns();
   return columns > 0 ? columns : 80;

@@ -21,7 +21,6 @@ bool WriteHandleColour(int handle, std::string_view data, int attribute);
 
 void PutText(std::string_view text);
 void NewLine();
-void PutChar(int handle, char c);
 bool IsConsole(int handle);
 // Columns and rows of the console (80 and 25 when there is none to ask).
 int ConsoleWidth();

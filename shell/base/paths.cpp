@@ -83,10 +83,6 @@ void GoUp(std::string& path) {
 void ForwardSlashes(std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
 
 void DisplayCase(std::string&) {}
-bool IsCasePreserving(std::string_view) { return true; }
-
-int DriveOf(std::string_view) { return 0; }
-
 std::optional<std::string> CurrentDir(std::string_view, bool quiet) {
   std::string directory = platform::CurrentDirectory();
   if (directory.empty()) {
@@ -139,38 +135,6 @@ std::optional<std::string> FullPath(std::string_view name, bool quiet) {
   return path;
 }
 
-std::string DirPart(std::string_view name) {
-  std::string text = WithoutQuotes(name);
-  ForwardSlashes(text);
-  const size_t slash = text.rfind('/');
-  const std::string_view last =
-      std::string_view(text).substr(slash == std::string::npos ? 0 : slash + 1);
-  if (IsDotRun(last)) return text;
-  if (slash == std::string::npos) return {};
-  text.resize(slash + 1);
-  return text;
-}
-
-std::string NamePart(std::string_view name) {
-  const std::string text = WithoutQuotes(name);
-  const size_t slash = LastSeparator(text);
-  std::string last = text.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (IsDotRun(last)) return {};
-  return last;
-}
-
-std::string ExtensionOf(std::string_view name) {
-  const size_t slash = LastSeparator(name);
-  const std::string_view last = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
-  const size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || IsDotRun(last)) return {};
-  // A dot that only quotes precede begins a hidden name, not an extension.
-  if (last.find_first_not_of('"') == dot) return {};
-  std::string_view extension = last.substr(dot);
-  extension = extension.substr(0, extension.find_first_of(";\""));
-  return std::string(extension.substr(0, kMaxExtensionBytes));
-}
-
 int JoinPath(std::string& path, std::string_view name) {
   if (path.size() > kMaxPathBytes - 2) return 2;
   std::string tail(name);
@@ -181,28 +145,11 @@ int JoinPath(std::string& path, std::string_view name) {
   return 0;
 }
 
-std::string ReplaceName(std::string_view name, std::string_view source) {
-  std::string target = DirPart(source);
-  if (target.empty()) return std::string(name);
-  JoinPath(target, name);
-  return target;
-}
-
-bool IsNetworkName(std::string_view) { return false; }
-
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 void StripQuotes(std::string& text) {
   std::erase(text, '"');
   while (!text.empty() && IsBlank(text.back())) text.pop_back();
-}
-
-bool QuoteIfNeeded(std::string& name) {
-  if (!name.empty() && name[0] == '"') return false;
-  if (name.find_first_of(" \t,=+&<>|") == std::string::npos) return false;
-  name.insert(name.begin(), '"');
-  name += '"';
-  return true;
 }
 
 EntryKinds MatchEntriesInterim(const std::string& fullPath) {
@@ -237,13 +184,6 @@ EntryKinds MatchEntriesInterim(const std::string& fullPath) {
 bool FileExists(std::string_view name) {
   const auto full = FullPath(name, true);
   return full && MatchEntriesInterim(*full).file;
-}
-
-int ExistsWild(std::string_view name) {
-  const auto full = FullPath(name, true);
-  if (!full) return 0;
-  const EntryKinds kinds = MatchEntriesInterim(*full);
-  return kinds.directory ? 16 : kinds.file ? 1 : 0;
 }
 
 bool IsDirectory(std::string_view name) {

@@ -7,6 +7,7 @@
 #include "shell/batch/handlers.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
+#include "shell/base/text.h"
 
 namespace crvn {
 
@@ -34,9 +35,9 @@ int CmdEcho(int argc, char** argv) {
       PrintOut("ECHO is %s\n", CurrentEchoState() ? "ON" : "OFF");
       return 0;
     }
-    const std::string_view word = TrimBlanks(text);
-    const bool on = EqualsNoCase(word, "ON"), off = EqualsNoCase(word, "OFF");
-    if (on || off) {
+    const int onOff = ParseOnOff(text);
+    if (onOff >= 0) {
+      const bool on = onOff == 1;
       if (BatchFrame* frame = CurrentBatchFrame()) {
         frame->echo = on ? (frame->echo | 1) : (frame->echo & ~1);
       } else {

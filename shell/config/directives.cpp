@@ -461,11 +461,6 @@ int DirectiveCount() {
   return static_cast<int>(std::size(kDirectives));
 }
 
-std::string_view DirectiveName(int row) {
-  if (row < 0 || row >= DirectiveCount()) return {};
-  return kDirectives[row].name;
-}
-
 int LookupDirective(std::string_view name) {
   for (int i = 0; i < DirectiveCount(); ++i) {
     if (EqualsNoCase(kDirectives[i].name, name)) return i;

@@ -199,14 +199,15 @@ int ApplyDirective(std::string& line, ShellOptions& record, bool skipping, bool 
 // Index of the first directive row of that name (ASCII case ignored), or -1.
 int LookupDirective(std::string_view name);
 int DirectiveCount();
-std::string_view DirectiveName(int row);
 
 // 0, or 1 when the text does not fit in the string area.
 int ReplaceOptionString(ShellOptions& record, OptionString& field, std::string_view text);
 
 // Key names: a KeyCode, or -1 when the name is refused.
 int32_t ParseKeyName(std::string_view text);
-// The key as the reader should handle it under the key substitution table.
+// The key as a reader of `groupBits` handles it under the key substitution
+// table (the table the key directives fill; the line editor and the popup
+// lists read keys through it).
 uint32_t TranslateKey(const ShellOptions& record, uint32_t key, uint32_t groupBits);
 
 // The configuration block a shell hands to the shells it starts: the record

@@ -15,7 +15,6 @@ namespace crvn {
 
 namespace {
 
-bool gTextProgram = false;
 
 constexpr uint32_t Extended(uint8_t scan) { return static_cast<uint32_t>(scan) << 8; }
 
@@ -66,7 +65,7 @@ int Store(uint32_t entry, const WindowKeystroke& k) {
     ScreenSetPaused(false);  // the key only ends the pause
     return 0;
   }
-  if (entry == 19 && !gTextProgram) {
+  if (entry == 19) {
     ScreenSetPaused(true);
     return 0;
   }
@@ -166,8 +165,5 @@ int ReadKey(int flags) {
   if (flags & kReadNewLine) NewLine();
   return key;
 }
-
-bool OutputPaused() { return ScreenPaused(); }
-void SetTextProgramRunning(bool running) { gTextProgram = running; }
 
 }  // namespace crvn

@@ -56,9 +56,5 @@ enum ReadKeyFlag : int {
 // One key as a KeyCode; -1 at the end of standard input.
 int ReadKey(int flags);
 
-// Output paused (Ctrl+S, Pause): shared with the screen buffer.
-bool OutputPaused();
-// While a full-screen text program runs in the window, Ctrl+S is its key.
-void SetTextProgramRunning(bool running);
 
 }  // namespace crvn

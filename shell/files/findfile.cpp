@@ -646,8 +646,4 @@ std::string FileEntry::FullName() {
   return directory_ + name;
 }
 
-bool IsCdromDrive(std::string_view path) {
-  return platform::IsCdromFileSystem(std::string(path));
-}
-
 }  // namespace crvn

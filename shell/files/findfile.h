@@ -129,7 +129,5 @@ class FileEntry {
 const std::string* FindFile(char mode, std::string& pattern, uint32_t flags, FileEntry& entry,
                             std::string* outPath = nullptr);
 
-// True when `path` lies on a CD or DVD file system.
-bool IsCdromDrive(std::string_view path);
 
 }  // namespace crvn

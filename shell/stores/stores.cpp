@@ -177,9 +177,6 @@ void PublishConfiguration() {
   std::memcpy(gConfigSegment->data(), block.data(), std::min(block.size(), gConfigSegment->size()));
 }
 
-uint8_t* HistoryStore() { return gHistorySegment ? gHistorySegment->data() : nullptr; }
-uint8_t* DirHistoryStore() { return gDirHistorySegment ? gDirHistorySegment->data() : nullptr; }
-
 std::vector<std::string> SharedStoreNames() {
   return {StoreName("HVCVOS2_A", gOptions->LocalAliases),
           StoreName("HVCVOS2_H", gOptions->LocalHistory),

@@ -33,9 +33,6 @@ void DetachSharedStores();
 // shells it starts.
 void PublishConfiguration();
 
-// The history stores: a header word with the list size, then the list.
-uint8_t* HistoryStore();
-uint8_t* DirHistoryStore();
 
 // The store names this shell uses (for SHRALIAS and the keeper).
 std::vector<std::string> SharedStoreNames();

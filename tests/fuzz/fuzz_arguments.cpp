@@ -24,7 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t bits = 0;
   std::string switches = text;
   crvn::ParseSwitches(switches, "*ABCDEFGHIJKLMNOPQRSTUVWXYZ", bits, flags & 0x80);
-  std::string value;
-  crvn::TakeSwitchValue(switches, 'K', value, 511);
   return 0;
 }

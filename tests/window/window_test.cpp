@@ -274,7 +274,7 @@ TEST_F(WindowTest, ClipboardDeviceUsesTheWindowsClipboard) {
 TEST_F(WindowTest, CtrlSHoldsOutputUntilTheNextKey) {
   QWidget* text = Console().TextArea();
   QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-  ASSERT_TRUE(OutputPaused());
+  ASSERT_TRUE(ScreenPaused());
   bool writtenWhileHeld = true;
   QTimer::singleShot(100, text, [&] {
     writtenWhileHeld = RowText(0).find("held") != std::string::npos;
@@ -285,7 +285,7 @@ TEST_F(WindowTest, CtrlSHoldsOutputUntilTheNextKey) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
   EXPECT_FALSE(writtenWhileHeld);
   EXPECT_EQ(RowText(0), "held");
-  EXPECT_FALSE(OutputPaused());
+  EXPECT_FALSE(ScreenPaused());
   EXPECT_FALSE(KeyAvailable()) << "the key that ended the hold was stored";
 }
 
@@ -294,14 +294,14 @@ TEST_F(WindowTest, CtrlSHoldsOutputUntilTheNextKey) {
 TEST_F(WindowTest, CtrlCWhileOutputIsHeldBreaks) {
   QWidget* text = Console().TextArea();
   QTest::keyClick(text, Qt::Key_Pause);
-  ASSERT_TRUE(OutputPaused());
+  ASSERT_TRUE(ScreenPaused());
   QTimer::singleShot(50, text, [text] { QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier); });
   // Should the break not end the hold, this key does, and the test fails on time.
   QTimer::singleShot(3000, text, [text] { QTest::keyClick(text, Qt::Key_X); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ExecuteLine("echo one", 0), 3);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-  EXPECT_FALSE(OutputPaused());
+  EXPECT_FALSE(ScreenPaused());
   gShell.BreakState = 0;
 }
 

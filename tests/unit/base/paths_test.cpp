@@ -137,38 +137,7 @@ TEST_F(PathsTest, CurrentDirIsTheProcessDirectory) {
   EXPECT_EQ(CurrentDir("/usr", true).value_or(""), root_ + "/a/b/c");
 }
 
-TEST(PathParts, DirNameAndExtension) {
-  struct Case {
-    const char* fault;
-    const char* name;
-    const char* dir;
-    const char* file;
-    const char* extension;
-  };
-  const Case cases[] = {
-      {"plain path split wrongly", "a/b/c.txt", "a/b/", "c.txt", ".txt"},
-      {"backslash not a separator", "a\\b\\c.txt", "a/b/", "c.txt", ".txt"},
-      {"colon taken as a drive separator", "c:foo", "", "c:foo", ""},
-      {"parent reference taken as a name", "/a/..", "/a/..", "", ""},
-      {"dot shorthand taken as a name", "x/...", "x/...", "", ""},
-      {"quotes kept", "\"my dir/f.tar.gz\"", "my dir/", "f.tar.gz", ".gz"},
-      {"dot in the directory taken as an extension", "dir.d/name", "dir.d/", "name", ""},
-      {"hidden name taken as an extension", ".profile", "", ".profile", ""},
-      {"quoted hidden name taken as an extension", "\"d/.profile\"", "d/", ".profile", ""},
-      {"version suffix kept in the extension", "a.txt;1", "", "a.txt;1", ".txt"},
-      {"root lost", "/", "/", "", ""},
-      {"bare name given a directory", "name", "", "name", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DirPart(c.name), c.dir) << c.fault;
-    EXPECT_EQ(NamePart(c.name), c.file) << c.fault;
-    EXPECT_EQ(ExtensionOf(c.name), c.extension) << c.fault;
-  }
-  const std::string longExtension = ExtensionOf("a." + std::string(100, 'x'));
-  EXPECT_EQ(longExtension, "." + std::string(63, 'x'));
-}
-
-TEST(PathParts, JoinPathAndReplaceName) {
+TEST(PathParts, JoinPath) {
   struct Case {
     const char* fault;
     std::string path;
@@ -192,43 +161,15 @@ TEST(PathParts, JoinPathAndReplaceName) {
   std::string full(kPlatformPath - 1, 'p');
   EXPECT_EQ(JoinPath(full, "x"), 2);
   EXPECT_EQ(full.size(), kPlatformPath - 1) << "a refused join changed the path";
-
-  EXPECT_EQ(ReplaceName("new.txt", "/a/b/old.txt"), "/a/b/new.txt");
-  EXPECT_EQ(ReplaceName("new", "old"), "new");
-  EXPECT_EQ(ReplaceName("n", "a\\.."), "a/../n");
 }
 
-TEST(PathParts, QuotingAndStripping) {
-  struct Case {
-    const char* fault;
-    const char* name;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"blank not quoted", "my file.txt", "\"my file.txt\""},
-      {"ampersand not quoted", "a&b", "\"a&b\""},
-      {"tab not quoted", "a\tb", "\"a\tb\""},
-      {"pipe not quoted", "x|y", "\"x|y\""},
-      {"plain name quoted", "plain.txt", "plain.txt"},
-      {"quoted name quoted again", "\"a b\"", "\"a b\""},
-  };
-  for (const Case& c : cases) {
-    std::string name = c.name;
-    const bool quoted = QuoteIfNeeded(name);
-    EXPECT_EQ(quoted, std::string_view(c.expected) != c.name) << c.fault;
-    EXPECT_EQ(name, c.expected) << c.fault;
-  }
-
+TEST(PathParts, StripQuotes) {
   std::string text = "\"a b\" c\"d\" \t ";
   StripQuotes(text);
   EXPECT_EQ(text, "a b cd");
 }
 
-TEST(PathParts, NoDrivesNetworkNamesOrCaseChanges) {
-  EXPECT_EQ(DriveOf("c:\\x"), 0);
-  EXPECT_FALSE(IsNetworkName("\\\\server\\share"));
-  EXPECT_FALSE(IsNetworkName("//server/share"));
-  EXPECT_TRUE(IsCasePreserving("/mnt/fat"));
+TEST(PathParts, NoCaseChangesAndDotNames) {
   std::string shown = "/home/Mixed/Case";
   DisplayCase(shown);
   EXPECT_EQ(shown, "/home/Mixed/Case");
@@ -251,36 +192,34 @@ TEST_F(PathsTest, ExistenceTests) {
   struct Case {
     const char* fault;
     const char* name;
-    int wild;         // ExistsWild
     bool file;        // FileExists
     bool directory;   // IsDirectory
   };
   const Case cases[] = {
-      {"directory not found", "dir", 16, false, true},
-      {"trailing slash not ignored", "dir/", 16, false, true},
-      {"trailing backslash not ignored", "dir\\", 16, false, true},
-      {"file not found", "file.txt", 1, true, false},
-      {"missing name found", "missing", 0, false, false},
-      {"missing directory's contents found", "missing/*", 0, false, false},
-      {"star not matched", "*.txt", 1, true, false},
-      {"question mark not matched", "di?", 16, false, false},
-      {"directory not preferred over files", "*", 16, true, false},
-      {"dot entries of an empty directory counted", "empty/*", 0, false, false},
-      {"wildcard matched case-sensitively", "dir/*.TXT", 1, true, false},
-      {"star dot star not matching a name without a dot", "emp*.*", 16, false, false},
-      {"pattern matched as a prefix", "file.tx", 0, false, false},
-      {"star pattern matched as a prefix", "*.tx", 0, false, false},
-      {"case-insensitive fallback missing for a file", "upper.dat", 1, true, false},
-      {"case-insensitive fallback missing for a directory", "DIR", 16, false, true},
-      {"root not a directory", "/", 16, false, true},
-      {"current directory not a directory", ".", 16, false, true},
-      {"unquoted bracket accepted", "sq[1]", 16, false, false},
-      {"quoted bracket refused", "\"sq[1]\"", 16, false, true},
-      {"unquoted semicolon accepted", "semi;colon", 16, false, false},
-      {"quoted semicolon refused", "\"semi;colon\"", 16, false, true},
+      {"directory not found", "dir", false, true},
+      {"trailing slash not ignored", "dir/", false, true},
+      {"trailing backslash not ignored", "dir\\", false, true},
+      {"file not found", "file.txt", true, false},
+      {"missing name found", "missing", false, false},
+      {"missing directory's contents found", "missing/*", false, false},
+      {"star not matched", "*.txt", true, false},
+      {"question mark not matched", "di?", false, false},
+      {"directory not preferred over files", "*", true, false},
+      {"dot entries of an empty directory counted", "empty/*", false, false},
+      {"wildcard matched case-sensitively", "dir/*.TXT", true, false},
+      {"star dot star not matching a name without a dot", "emp*.*", false, false},
+      {"pattern matched as a prefix", "file.tx", false, false},
+      {"star pattern matched as a prefix", "*.tx", false, false},
+      {"case-insensitive fallback missing for a file", "upper.dat", true, false},
+      {"case-insensitive fallback missing for a directory", "DIR", false, true},
+      {"root not a directory", "/", false, true},
+      {"current directory not a directory", ".", false, true},
+      {"unquoted bracket accepted", "sq[1]", false, false},
+      {"quoted bracket refused", "\"sq[1]\"", false, true},
+      {"unquoted semicolon accepted", "semi;colon", false, false},
+      {"quoted semicolon refused", "\"semi;colon\"", false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ExistsWild(c.name), c.wild) << c.fault;
     EXPECT_EQ(FileExists(c.name), c.file) << c.fault;
     EXPECT_EQ(IsDirectory(c.name), c.directory) << c.fault;
   }
@@ -289,7 +228,6 @@ TEST_F(PathsTest, ExistenceTests) {
 TEST_F(PathsTest, ExistenceTestsStayQuiet) {
   testing::internal::CaptureStderr();
   const std::string overlong(300, 'n');
-  EXPECT_EQ(ExistsWild(overlong), 0);
   EXPECT_FALSE(FileExists(overlong));
   EXPECT_FALSE(IsDirectory(overlong));
   EXPECT_FALSE(IsDirectory(""));

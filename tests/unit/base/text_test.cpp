@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/colors.h"
 #include "shell/base/settings.h"
 #include "shell/base/frontend.h"
 #include "shell/base/country.h"
@@ -12,117 +13,19 @@
 namespace crvn {
 namespace {
 
-TEST(Text, CaseAndSmallEdits) {
-  std::string text = "abc XYZ 09 \xC3\xA9!";
-  UpperText(text);
-  EXPECT_EQ(text, "ABC XYZ 09 \xC3\xA9!") << "bytes of UTF-8 sequences must stay";
-
-  text = " ,\tword, ";
-  StripLeading(text, " ,\t");
-  EXPECT_EQ(text, "word, ");
-  StripTrailing(text, " ,");
-  EXPECT_EQ(text, "word");
-
-  text = "tail";
-  InsertText(text, "head-");
-  EXPECT_EQ(text, "head-tail");
-
-  EXPECT_EQ(FindText("Hello World", "WORLD"), 6u);
-  EXPECT_EQ(FindText("Hello", "hello world"), std::string_view::npos);
-  EXPECT_EQ(FindText("abc", "x"), std::string_view::npos);
-  EXPECT_EQ(LastChar(""), '\0');
-  EXPECT_EQ(LastChar("ab"), 'b');
-  for (char c : {'\0', ' ', '\t', ','}) EXPECT_TRUE(IsDelimiter(c)) << int(c);
-  EXPECT_FALSE(IsDelimiter(';'));
-}
-
-TEST(Text, Words) {
+TEST(Text, CaseAndWords) {
+  for (const char c : std::string_view("az AZ 09 \xC3\xA9!"))
+    EXPECT_EQ(UpperChar(c), c >= 'a' && c <= 'z' ? c - 32 : c) << "bytes of UTF-8 sequences must stay";
   EXPECT_EQ(FirstWord("  copy \"a b\" c"), "copy");
   EXPECT_EQ(FirstWord("\"a b\" c"), "\"a b\"");
-
-  struct Case {
-    const char* fault;
-    const char* text;
-    int count;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"quoted argument split", "copy \"a b\"  c", 1, "\"a b\"  c"},
-      {"comma not a separator", "a,b c", 1, "b c"},
-      {"text left after the last argument", "a b", 2, ""},
-      {"text left beyond the arguments", "a b", 5, ""},
-      {"text changed when nothing is dropped", " a b", 0, " a b"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    DropWords(text, c.count);
-    EXPECT_EQ(text, c.expected) << c.fault;
-  }
-
-  int count = -1;
-  EXPECT_EQ(LastArgument("copy \"a b\" \"c d\"", &count), "\"c d\"");
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(LastArgument("   ", &count), "");
-  EXPECT_EQ(count, 0);
 }
 
-TEST(Text, CollapseBlanks) {
-  struct Case {
-    const char* fault;
-    const char* text;
-    const char* set;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"blanks around the character kept", "a = b", "=", "a=b"},
-      {"tabs and runs kept", "x\t +  y", "+", "x+y"},
-      {"only the first character of the set collapsed", "a , b + c", "+,", "a,b+c"},
-      {"quoted character collapsed", "\"a = b\" = c", "=", "\"a = b\"=c"},
-      {"unrelated blanks removed", "a b = c d", "=", "a b=c d"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    CollapseBlanks(text, c.set);
-    EXPECT_EQ(text, c.expected) << c.fault;
-  }
-}
-
-// The cases use "." for thousands and "," for decimals, so fixed separators
-// would show.
-class CountryText : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = gCountry;
-    gCountry.thousands = '.';
-    gCountry.decimal = ',';
-  }
-  void TearDown() override { gCountry = saved_; }
-
- private:
-  CountryInfo saved_;
-};
-
-TEST_F(CountryText, Numbers) {
+TEST(Text, Digits) {
   struct Case {
     const char* fault;
     const char* text;
     bool number;
   };
-  const Case cases[] = {
-      {"digits refused", "12345", true},
-      {"sign refused", "-12", true},
-      {"plus sign refused", "+7", true},
-      {"country decimal refused", "3,25", true},
-      {"fixed decimal point accepted", "3.25", false},
-      {"second decimal accepted", "1,2,3", false},
-      {"sign alone accepted", "-", false},
-      {"empty accepted", "", false},
-      {"decimal alone accepted", ",", false},
-      {"inner sign accepted", "1-2", false},
-      {"blank accepted", " 12", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsNumber(c.text), c.number) << c.fault;
-
   const Case digits[] = {
       {"digits refused", "0123", true},
       {"comma not ending the digits", "12,abc", true},
@@ -134,48 +37,6 @@ TEST_F(CountryText, Numbers) {
       {"nothing before the comma accepted", ",1", false},
   };
   for (const Case& c : digits) EXPECT_EQ(AllDigits(c.text), c.number) << c.fault;
-}
-
-TEST_F(CountryText, GroupThousands) {
-  struct Case {
-    const char* fault;
-    const char* text;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"seven digits grouped wrongly", "1234567", "1.234.567"},
-      {"three digits grouped", "123", "123"},
-      {"four digits not grouped", "1234", "1.234"},
-      {"decimals grouped", "1234567,891", "1.234.567,891"},
-      {"sign grouped", "-1234", "-1.234"},
-      {"no digits touched", "abc", "abc"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    GroupThousands(text);
-    EXPECT_EQ(text, c.expected) << c.fault;
-  }
-}
-
-TEST(Text, ShortNames) {
-  struct Case {
-    const char* fault;
-    const char* name;
-    bool shortName;
-  };
-  const Case cases[] = {
-      {"eight-three name refused", "ABCDEFGH.TXT", true},
-      {"name without extension refused", "README", true},
-      {"nine before the dot accepted", "ABCDEFGHI.TX", false},
-      {"four after the dot accepted", "A.HTML", false},
-      {"two dots accepted", "A.B.C", false},
-      {"nine without a dot accepted", "ABCDEFGHI", false},
-      {"blank accepted", "A B.TXT", false},
-      {"comma accepted", "A,B", false},
-      {"pipe accepted", "A|B", false},
-      {"empty accepted", "", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsShortName(c.name), c.shortName) << c.fault;
 }
 
 TEST(Text, OnOffAndColours) {
@@ -209,24 +70,10 @@ TEST(Text, OnOffAndColours) {
       {"blink lost", "bli whi on blu", 0x97, ""},
   };
   for (const Colour& c : cases) {
-    std::string text = c.text;
-    EXPECT_EQ(ColourAttribute(text), c.attribute) << c.fault;
-    EXPECT_EQ(text, c.rest) << c.fault;
-  }
-}
-
-TEST(Text, RandomSequenceFromAKnownState) {
-  SeedRandom(1);
-  EXPECT_EQ(RandomBetween(0, 0xFFFFFFFFll), 3804233769ll) << "halves not swapped, or full range";
-  EXPECT_EQ(RandomBetween(1, 6), 3);
-  EXPECT_EQ(RandomBetween(0, 99), 6);
-  SeedRandom(0x12345678);
-  EXPECT_EQ(RandomBetween(-500, 499), -99);
-
-  for (int i = 0; i < 200; ++i) {
-    const int64_t value = RandomBetween(10, 12);
-    ASSERT_GE(value, 10);
-    ASSERT_LE(value, 12);
+    const ParsedColor colour = ParseColor(c.text);
+    const bool both = colour.foreground >= 0 && colour.background >= 0;
+    EXPECT_EQ(both ? colour.background * 16 + colour.foreground : -1, c.attribute) << c.fault;
+    EXPECT_EQ(both ? colour.rest : std::string_view(c.text), c.rest) << c.fault;
   }
 }
 

@@ -5,6 +5,8 @@
 #include "shell/config/options.h"
 #include "shell/editor/keys.h"
 
+#include "shell/console/screen.h"
+
 namespace crvn {
 namespace {
 
@@ -80,18 +82,14 @@ TEST_F(KeysTest, CtrlCAndBreakAreNotStored) {
 
 TEST_F(KeysTest, PauseHoldsOutputAndTheNextKeyOnlyEndsIt) {
   KeyFromWindow(Char(U's', true));  // Ctrl+S
-  EXPECT_TRUE(OutputPaused());
+  EXPECT_TRUE(ScreenPaused());
   KeyFromWindow(Char(U'x'));
-  EXPECT_FALSE(OutputPaused());
+  EXPECT_FALSE(ScreenPaused());
   EXPECT_FALSE(KeyAvailable());
   KeyFromWindow(Key(VirtualKey::Pause));
-  EXPECT_TRUE(OutputPaused());
+  EXPECT_TRUE(ScreenPaused());
   KeyFromWindow(Key(VirtualKey::Pause));
-  EXPECT_FALSE(OutputPaused());
-  // A full-screen program in the window gets Ctrl+S as a key.
-  SetTextProgramRunning(true);
-  EXPECT_EQ(CodeOf(Char(U's', true)), 19);
-  SetTextProgramRunning(false);
+  EXPECT_FALSE(ScreenPaused());
 }
 
 TEST_F(KeysTest, RingHolds255EntriesAndRepeatsCount) {

@@ -516,35 +516,6 @@ TEST_F(SwitchesTest, ErrorRecordsTheResult) {
   EXPECT_EQ(gShell.LastSystemError, 87);
 }
 
-TEST_F(CommandsTest, TakeSwitchValue) {
-  const struct {
-    const char* fault;
-    const char* text;
-    char letter;
-    size_t limit;
-    bool found;
-    const char* value;
-    const char* textAfter;
-  } cases[] = {
-      {"ValueNotTaken", "x /Nfoo y", 'N', 10, true, "foo", "x  y"},
-      {"LetterCaseCompared", "/nfoo", 'N', 10, true, "foo", ""},
-      {"GivenLetterCaseCompared", "/Nfoo", 'n', 10, true, "foo", ""},
-      {"LimitIgnored", "/Nabcdef x", 'N', 3, true, "abc", " x"},
-      {"LaterSwitchTaken", "/N1 /N2", 'N', 10, true, "1", " /N2"},
-      {"EmptyValueMissed", "/N x", 'N', 10, true, "", " x"},
-      {"OtherLetterTaken", "/Mfoo x", 'N', 10, false, "keep", "/Mfoo x"},
-      {"LetterInsideArgumentTaken", "aN/x", 'N', 10, false, "keep", "aN/x"},
-      {"QuotedSwitchTaken", "\"/Nx\"", 'N', 10, false, "keep", "\"/Nx\""},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.text;
-    std::string value = "keep";
-    EXPECT_EQ(TakeSwitchValue(text, c.letter, value, c.limit), c.found) << c.fault;
-    EXPECT_EQ(value, c.value) << c.fault;
-    EXPECT_EQ(text, c.textAfter) << c.fault;
-  }
-}
-
 // ---------------------------------------------------------------- reports
 
 TEST_F(CommandsTest, ShowUsageExpandsPlaceholders) {
