@@ -2,10 +2,9 @@
 //
 // Every way of changing an option (INI lines, //name=value start-up
 // arguments, OPTION, the dialog) ends in ApplyDirective, which reads the
-// table below. The table order is part of the design: SetOptionDefaults fills
-// in that order, the dialog and the INI writer list rows in it, and the first
-// of two rows with the same name is the one a directive reaches.
-
+// table below. The table's order matters: SetOptionDefaults fills in that
+// order, the dialog and the INI writer list rows in it, and the first of two
+// rows with the same name is the one a directive reaches.
 
 #include <algorithm>
 #include <cstddef>

@@ -28,7 +28,9 @@ constexpr uint32_t kRecordMagic = 19924;
 // A string option holds an offset into the string area, or -1 when unset.
 using OptionString = int32_t;
 
-// The record. Field order follows the design; the string area and the key
+// The record. Its bytes are the configuration block a shell hands to the
+// shells it starts, so its layout is that block's format, which
+// kRecordVersion and kRecordMagic identify. The string area and the key
 // table are fixed blocks inside the record (never freed), so a copy of the
 // record is a complete configuration.
 struct ShellOptions {
@@ -192,7 +194,7 @@ void SetOptionDefaults(ShellOptions& record);
 
 // Applies one directive line. `line` is the line (it may be changed: for an
 // Include directive it is replaced by the file name to read). On refusal
-// returns 1 and sets `message` to the design's text.
+// returns 1 and sets `message` to the message that says why.
 int ApplyDirective(std::string& line, ShellOptions& record, bool skipping, bool commandMode,
                    std::string& message);
 

@@ -289,12 +289,12 @@ void TerminateShell() {
 }
 
 int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
-  // 1-3: a fresh state, no batch file running.
+  // A fresh state, no batch file running.
   InitOptions(*gOptions);
   gBatchLevel = -1;
-  // 4: country settings and the texts formed from them.
+  // The country settings and the texts formed from them.
   ApplySettings();
-  // 5: the process's facts.
+  // The process's facts.
   gShell.executablePath = platform::ExecutablePath();
   if (gShell.executablePath.empty()) gShell.executablePath = platform::AbsolutePath(argv[0]);
   gShell.shellFileName = platform::FileNameOf(gShell.executablePath);
@@ -306,7 +306,7 @@ int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
   SetScreenClient(frontEnds.plainScreen);
   LoadEnvironment();
 
-  // 8: this shell's number; a shell started from a running shell takes its
+  // This shell's number; a shell started from a running shell takes its
   // options, and then the INI file its parent names for it (not the default).
   if (NumberShellAndInherit()) {
     ApplySettings();
@@ -315,43 +315,43 @@ int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
     if (!next.empty()) ReadIniFile(std::string(next));
   }
 
-  // 9: the command tail without one pair of enclosing quotes.
+  // The command tail without one pair of enclosing quotes.
   gShell.commandTail = StripEnclosingQuotes(JoinCommandTail(argc, argv));
-  // 10: the shell's own arguments; the rest is the first command.
+  // The shell's own arguments; the rest is the first command.
   std::string firstCommand = ParseShellArguments(gShell.commandTail);
   // The window, when the shell is interactive at a desktop (or is told to).
-  // 11: the INI file, then the window (the INI file may choose the front
+  // The INI file, then the window (the INI file may choose the front
   // end), and the title (a transient shell leaves the title of the terminal
   // it runs in alone).
   LocateIniFile();
   OpenWindowIfWanted(frontEnds, &argc, argv);
   SetShellTitle(std::nullopt);
-  // 12: show the tail and wait, for debugging a shell's start.
+  // Show the tail and wait, for debugging a shell's start.
   if (gOptions->Debug & 1) {
     PrintErr("%s tail is:  [%s]\nPress any key to continue ...", "Corvane for OS/2",
              gShell.commandTail);
     ActiveFrontEnd().ReadConsoleKey();
   }
-  // 13-14: settings that the INI file may have changed.
+  // Settings that the INI file may have changed.
   ApplySettings();
   if (gOptions->DuplicateBugs) {
     const int row = LookupCommand("IF", true);
     SetCommandFlags(row, CommandFlags(row) | kWholeLine);
   }
-  // 15: the shared stores; without them the shell cannot run.
+  // The shared stores; without them the shell cannot run.
   if (!AttachSharedStores()) platform::ExitProcess(2);
   PublishConfiguration();
   // A shell started for a pipe's right side takes over the batch state.
   const bool pipeChild = AttachPipeBlock();
 
   try {
-    // 22: the banner.
+    // The banner.
     if (!gShell.transient)
       PrintOut("\n%s   OS/2 Version is %s\n%s\n", ProductCaption(), SystemVersionText(), kNotice);
-    // 24: the install file and the start-up file.
+    // The install file and the start-up file.
     if (!gShell.transient) RunInstallFile();
     RunStartupFile(gShell.startFile);
-    // 25: the first command.
+    // The first command.
     size_t start = 0;
     while (start < firstCommand.size() && IsBlank(firstCommand[start])) ++start;
     firstCommand.erase(0, start);
