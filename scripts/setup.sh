@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build python3
   libgtest-dev googletest libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   hyperfine dash
   qt6-base-dev libgl-dev libx11-dev xvfb xauth
   imagemagick
