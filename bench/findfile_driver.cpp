@@ -27,8 +27,8 @@ void List(const std::string& directory, const std::string& names) {
   std::string pattern = directory + "/" + names;
   std::string path;
   crvn::FileEntry entry;
-  for (auto found = crvn::FindFile('N', pattern, kEverything, entry, &path); found;
-       found = crvn::FindFile('O', pattern, kEverything, entry, &path))
+  for (auto found = crvn::FindFile(crvn::FindMode::First, pattern, kEverything, entry, &path); found;
+       found = crvn::FindFile(crvn::FindMode::Next, pattern, kEverything, entry, &path))
     PrintLine(path);
 }
 
@@ -37,8 +37,8 @@ void Walk(const std::string& directory) {
   std::string pattern = directory + "/*";
   std::string path;
   crvn::FileEntry entry;
-  for (auto found = crvn::FindFile('N', pattern, kFlags, entry, &path); found;
-       found = crvn::FindFile('O', pattern, kFlags, entry, &path)) {
+  for (auto found = crvn::FindFile(crvn::FindMode::First, pattern, kFlags, entry, &path); found;
+       found = crvn::FindFile(crvn::FindMode::Next, pattern, kFlags, entry, &path)) {
     PrintLine(path);
     if (entry.IsDirectory() && !entry.IsLink()) Walk(path);
   }

@@ -227,7 +227,7 @@ class TextArea final : public QWidget {
   void resizeEvent(QResizeEvent*) override { LayoutCells(); }
 
   void keyPressEvent(QKeyEvent* event) override {
-    if (KeyFromWindow(KeystrokeOf(*event)) == 3) console_.RequestBreak();
+    if (KeyFromWindow(KeystrokeOf(*event)) == kKeyBreak) console_.RequestBreak();
     event->accept();
   }
 

@@ -7,6 +7,10 @@
 
 namespace crvn {
 
+// What a handler returns besides a command's own numbers: 0 done, 1 the
+// usage was shown, 2 an error was reported, and this one.
+constexpr int kResultCancelled = 3;  // a break (or the user's answer) ended it
+
 // Result sentinels: commands return them to steer line execution. They are
 // not error levels.
 constexpr int StopLine = 4095;

@@ -376,7 +376,7 @@ std::optional<std::string> HandleBatchBreak(BatchFrame& frame, int& result) {
   }
   frame.closed = true;
   ResetBlockState();
-  result = 3;
+  result = kResultCancelled;
   return std::nullopt;
 }
 

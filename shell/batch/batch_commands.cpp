@@ -106,7 +106,7 @@ int CmdGosub(int, char**) {
   ++frame->gosubDepth;
   const int result = RunBatchLines();
   frame = CurrentBatchFrame();
-  if (result == 3 || gShell.BreakState) {
+  if (result == kResultCancelled || gShell.BreakState) {
     if (frame) frame->closed = true;
   } else if (frame && !frame->closed) {
     SetBatchPosition(back);

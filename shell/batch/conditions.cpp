@@ -161,7 +161,10 @@ bool Exists(const std::string& name) {
   if (name.find_first_of("*?[") == std::string::npos) return FileExists(name) || IsDirectory(name);
   FileEntry entry;
   std::string pattern = name;
-  return FindFile('N', pattern, FIND_QUIET | 0x17, entry) != nullptr;
+  // Any entry counts: hidden, system, read-only and directories too.
+  constexpr uint32_t kAnyEntry = platform::kAttrReadOnly | platform::kAttrHidden |
+                                 platform::kAttrSystem | platform::kAttrDirectory;
+  return FindFile(FindMode::First, pattern, FIND_QUIET | kAnyEntry, entry) != nullptr;
 }
 
 bool IsLabel(const std::string& label) {

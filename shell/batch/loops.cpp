@@ -284,7 +284,8 @@ int PreparePass(DoLoop& loop) {
       // The value is the name with the set's path part, as typed.
       std::string path;
       const std::string* found =
-          FindFile(loop.searching ? 'O' : 'N', pattern, flags, loop.search, &path);
+          FindFile(loop.searching ? FindMode::Next : FindMode::First, pattern, flags, loop.search,
+                   &path);
       loop.searching = true;
       if (!found) {
         ++gBlocks.doLeave;
@@ -709,7 +710,7 @@ int CmdFor(int, char**) {
       // The value is the name with the element's path part, as typed (with
       // /Z the current directory's).
       std::string path;
-      for (char mode = 'N';; mode = 'O') {
+      for (FindMode mode = FindMode::First;; mode = FindMode::Next) {
         const std::string* file = FindFile(mode, pattern, flags, entry, &path);
         if (!file) break;
         if ((switches & kForHidden) && (entry.name == "." || entry.name == "..")) continue;

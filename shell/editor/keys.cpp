@@ -79,13 +79,13 @@ int KeyFromWindow(const WindowKeystroke& k) {
   if (k.deadKey) return 0;
   if (k.character != 0 && !(k.ctrl && k.character < 0x80 && ((k.character | 0x20) >= 'a' &&
                                                              (k.character | 0x20) <= 'z'))) {
-    if (k.character == 3) return 3;
+    if (k.character == 3) return kKeyBreak;
     return Store(k.character & 0xFFFF, k);
   }
   // Ctrl with a letter: the character's low five bits; Ctrl+C breaks.
   if (k.character != 0) {
     const uint32_t control = k.character & 0x1F;
-    if (control == 3) return 3;
+    if (control == 3) return kKeyBreak;
     return Store(control, k);
   }
   switch (k.key) {
@@ -98,7 +98,7 @@ int KeyFromWindow(const WindowKeystroke& k) {
     case VirtualKey::NumLock:
       return 0;
     case VirtualKey::Break:
-      return 3;
+      return kKeyBreak;
     case VirtualKey::Pause:
       ScreenSetPaused(!ScreenPaused());
       return 0;

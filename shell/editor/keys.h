@@ -35,8 +35,9 @@ struct WindowKeystroke {
 };
 
 
-// Turns a keystroke into entries of the key buffer. Gives 3 for Ctrl+C and
-// Ctrl+Break (not stored), 0 otherwise.
+// Turns a keystroke into entries of the key buffer. Gives kKeyBreak for
+// Ctrl+C and Ctrl+Break (not stored), 0 otherwise.
+constexpr int kKeyBreak = 3;
 int KeyFromWindow(const WindowKeystroke& keystroke);
 
 // The KeyCode (256 + scan code) of a key without a character under the

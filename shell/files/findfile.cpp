@@ -509,9 +509,9 @@ bool FileSearch::EndElement(int error, std::string& pattern, FileEntry& entry) {
   return StartElement(pattern, entry);
 }
 
-const std::string* FindFile(char mode, std::string& pattern, uint32_t flags, FileEntry& entry,
-                            std::string* outPath) {
-  if (mode == 'N') {
+const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
+                            FileEntry& entry, std::string* outPath) {
+  if (mode == FindMode::First) {
     entry.CloseSearch();
     entry.error = 0;
     entry.search_ = std::make_unique<FileSearch>(flags, entry.ranges);

@@ -3,7 +3,8 @@
 // through FindFile.
 //
 // A caller fills a FileEntry's ranges (when it filters by them), calls
-// FindFile with mode 'N' once and then with 'O' until it returns nothing,
+// FindFile with FindMode::First once and then with FindMode::Next until it
+// returns nothing,
 // reading each found file from the entry. The pattern is a path followed by
 // one or more names separated by ';' ("src/*.c;*.h;make*", possibly in double
 // quotes); the names may hold the wildcards and sets of wildcard.h. The
@@ -30,6 +31,9 @@
 #include "shell/files/ranges.h"
 
 namespace crvn {
+
+// A search's first step starts it; the next steps go on with it.
+enum class FindMode { First, Next };
 
 // Search flags. The low byte is the attribute mask: which entries beyond
 // normal files may be returned (hidden 0x02, system 0x04, directories 0x10;
@@ -64,7 +68,7 @@ class FileEntry {
   FileEntry(const FileEntry&) = delete;
   FileEntry& operator=(const FileEntry&) = delete;
 
-  // The range filter applied with FIND_RANGES; set it before the 'N' call.
+  // The range filter applied with FIND_RANGES; set it before the first call.
   FileRanges ranges;
   // The found name as stored.
   std::string name;
@@ -96,7 +100,7 @@ class FileEntry {
   void CloseSearch();
 
  private:
-  friend const std::string* FindFile(char mode, std::string& pattern, uint32_t flags,
+  friend const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
                                      FileEntry& entry, std::string* outPath);
   friend class FileSearch;
 
@@ -120,14 +124,13 @@ class FileEntry {
   uint32_t eaSize_ = 0;
 };
 
-// Runs one step of a search. `mode` is 'N' for the first call and 'O' for
-// every further one. The engine may rewrite `pattern` (a later name of a list
+// Runs one step of a search: the first (which starts it) or a further one. The engine may rewrite `pattern` (a later name of a list
 // takes the place of the first), so callers pass a copy they can give up.
 // Returns nothing when the search is over; otherwise the found file: with
 // `outPath`, the pattern's path part followed by the found name, written to
 // *outPath; without it, the entry's name.
-const std::string* FindFile(char mode, std::string& pattern, uint32_t flags, FileEntry& entry,
-                            std::string* outPath = nullptr);
+const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
+                            FileEntry& entry, std::string* outPath = nullptr);
 
 
 }  // namespace crvn

@@ -99,7 +99,7 @@ Walk RunHere(GlobalWalk& walk, const std::string& directory) {
   if (run) {
     const int result = ExecuteLine(walk.command, 0);
     if (gShell.BreakState) {
-      walk.result = 3;
+      walk.result = kResultCancelled;
       return Walk::Stop;
     }
     if (result != 0 && !walk.ignoreResults) {
@@ -133,8 +133,8 @@ Walk Visit(GlobalWalk& walk, const std::string& directory) {
   FileEntry entry;
   std::string pattern = "*";
   const uint32_t flags = FIND_DIRS_ONLY | FIND_OWN_HANDLE | FIND_QUIET | walk.mask;
-  for (bool found = FindFile('N', pattern, flags, entry); found;
-       found = FindFile('O', pattern, flags, entry)) {
+  for (bool found = FindFile(FindMode::First, pattern, flags, entry); found;
+       found = FindFile(FindMode::Next, pattern, flags, entry)) {
     if (entry.IsLink()) continue;
     if (Visit(walk, ChildPath(directory, entry.name)) == Walk::Stop) return Walk::Stop;
     PumpMessages(false);
@@ -166,8 +166,8 @@ class HiddenFiles {
       FileEntry entry;
       entry.ranges = ranges;
       std::string path;
-      for (bool found = FindFile('N', pattern, kFlags, entry, &path); found;
-           found = FindFile('O', pattern, kFlags, entry, &path)) {
+      for (bool found = FindFile(FindMode::First, pattern, kFlags, entry, &path); found;
+           found = FindFile(FindMode::Next, pattern, kFlags, entry, &path)) {
         // Kept by its full name: the command may change the directory.
         const std::string full = entry.FullName();
         // The search leaves hidden files out, so `before` is never hidden.
@@ -226,7 +226,7 @@ int CmdExcept(int, char**) {
   std::string list = rest.substr(1, static_cast<size_t>(close) - 1);
   if (ExpandVariables(list, kExpandFragment) != 0) return 2;
 
-  if (gShell.BreakState) return 3;
+  if (gShell.BreakState) return kResultCancelled;
   HiddenFiles hidden;
   if (const int error = hidden.HideAll(list, ranges)) return error;
   const int result = ExecuteLine(command, 0);

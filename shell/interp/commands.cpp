@@ -276,7 +276,7 @@ int RunInternal(std::string& command) {
   if (flags & kCloseBatch) CloseBatchFileForCommand();
   int result = SplitArguments(typedName, arguments, entry.handler, flags);
 
-  if (result == 3 && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
+  if (result == kResultCancelled && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
   // RETURN n has recorded n for the GOSUB (recording 0 for it, as for other
   // abandoned lines, would lose the subroutine's result).
   const bool returning = result == ReturnFromGosub;

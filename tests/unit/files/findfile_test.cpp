@@ -69,8 +69,8 @@ class FindFileTest : public ::testing::Test {
                                 bool outPath = false) {
     std::vector<std::string> found;
     std::string path;
-    for (const std::string* r = FindFile('N', pattern, flags, entry_, outPath ? &path : nullptr); r;
-         r = FindFile('O', pattern, flags, entry_, outPath ? &path : nullptr))
+    for (const std::string* r = FindFile(FindMode::First, pattern, flags, entry_, outPath ? &path : nullptr); r;
+         r = FindFile(FindMode::Next, pattern, flags, entry_, outPath ? &path : nullptr))
       found.push_back(*r);
     if (sorted) std::sort(found.begin(), found.end());
     return found;
@@ -89,8 +89,8 @@ TEST_F(FindFileTest, IncludeListWalksEveryElementOfOnePath) {
   std::string pattern = dir_ + "/*.c;*.h;make*";
   std::vector<std::string> found;
   std::string path;
-  for (auto r = FindFile('N', pattern, 0, entry_, &path); r;
-       r = FindFile('O', pattern, 0, entry_, &path))
+  for (auto r = FindFile(FindMode::First, pattern, 0, entry_, &path); r;
+       r = FindFile(FindMode::Next, pattern, 0, entry_, &path))
     found.push_back(path);
   EXPECT_EQ(found, (Names{dir_ + "/a.c", dir_ + "/b.h", dir_ + "/make.mk"}));
   EXPECT_EQ(pattern, dir_ + "/make*") << "the last element takes the first one's place";
@@ -124,14 +124,14 @@ TEST_F(FindFileTest, ResultForms) {
   Make("sub dir/a.c");
   std::string pattern = "\"" + dir_ + "/sub dir/*.c\"";
   std::string path;
-  const std::string* result = FindFile('N', pattern, 0, entry_, &path);
+  const std::string* result = FindFile(FindMode::First, pattern, 0, entry_, &path);
   ASSERT_EQ(result, &path);
   EXPECT_EQ(path, dir_ + "/sub dir/a.c");
   pattern = dir_ + "\\sub dir\\A.C";
-  result = FindFile('N', pattern, 0, entry_);
+  result = FindFile(FindMode::First, pattern, 0, entry_);
   ASSERT_EQ(result, &entry_.name);
   EXPECT_EQ(entry_.name, "a.c") << "the stored name, found ignoring case";
-  EXPECT_EQ(FindFile('O', pattern, 0, entry_), nullptr) << "an exact name yields one entry";
+  EXPECT_EQ(FindFile(FindMode::Next, pattern, 0, entry_), nullptr) << "an exact name yields one entry";
 }
 
 TEST_F(FindFileTest, AnExactNameIsPreferredToOneThatDiffersInCase) {
@@ -169,10 +169,10 @@ TEST_F(FindFileTest, FlagsAndTheAttributeMask) {
   for (const Case& c : cases) EXPECT_EQ(FindIn("*", c.flags), c.names) << c.fault;
 
   std::string link = dir_ + "/ld";
-  ASSERT_NE(FindFile('N', link, 0x10, entry_), nullptr);
+  ASSERT_NE(FindFile(FindMode::First, link, 0x10, entry_), nullptr);
   EXPECT_TRUE(entry_.IsDirectory() && entry_.IsLink()) << "a link to a directory";
   std::string dangling = dir_ + "/dang";
-  ASSERT_NE(FindFile('N', dangling, 0, entry_), nullptr);
+  ASSERT_NE(FindFile(FindMode::First, dangling, 0, entry_), nullptr);
   EXPECT_TRUE(!entry_.IsDirectory() && entry_.IsLink()) << "a dangling link is a file";
 }
 
@@ -204,8 +204,8 @@ TEST_F(FindFileTest, RecordsOfALargeDirectory) {
   }
   std::string pattern = dir_ + "/f*";
   int seen = 0;
-  for (const std::string* r = FindFile('N', pattern, 0x02, entry_); r && seen < 150;
-       r = FindFile('O', pattern, 0x02, entry_), ++seen) {
+  for (const std::string* r = FindFile(FindMode::First, pattern, 0x02, entry_); r && seen < 150;
+       r = FindFile(FindMode::Next, pattern, 0x02, entry_), ++seen) {
     const int i = std::stoi(r->substr(1));
     EXPECT_EQ(entry_.Attributes(), i % 7 == 0 ? platform::kAttrHidden : platform::kAttrArchive)
         << *r;
@@ -220,7 +220,7 @@ TEST_F(FindFileTest, WhatAnEntryTellsOfItsFile) {
   ASSERT_EQ(setxattr((dir_ + "/data.txt").c_str(), "user.subject", "12345", 5, 0), 0);
   chmod((dir_ + "/data.txt").c_str(), 0444);
   std::string pattern = dir_ + "/data.txt";
-  ASSERT_NE(FindFile('N', pattern, 0x17, entry_), nullptr);
+  ASSERT_NE(FindFile(FindMode::First, pattern, 0x17, entry_), nullptr);
   EXPECT_EQ(entry_.Size(), 5000u);
   EXPECT_GE(entry_.AllocatedSize(), 4096u);
   EXPECT_EQ(entry_.Attributes(),
@@ -318,11 +318,11 @@ TEST_F(FindFileTest, APathThroughALinkIsReadAsTheSystemReadsIt) {
   ASSERT_EQ(symlink("real/sub", (dir_ + "/lnk").c_str()), 0);
   // "lnk/.." is real/, not the directory that holds lnk.
   std::string pattern = dir_ + "/lnk/../*.txt", path;
-  ASSERT_NE(FindFile('N', pattern, 0, entry_, &path), nullptr);
+  ASSERT_NE(FindFile(FindMode::First, pattern, 0, entry_, &path), nullptr);
   EXPECT_EQ(path, dir_ + "/lnk/../a.txt");
   EXPECT_EQ(entry_.FullName(), dir_ + "/real/a.txt");
   EXPECT_EQ(entry_.Size(), 3u);
-  EXPECT_EQ(FindFile('O', pattern, 0, entry_, &path), nullptr);
+  EXPECT_EQ(FindFile(FindMode::Next, pattern, 0, entry_, &path), nullptr);
 }
 
 TEST_F(FindFileTest, ANewSearchOnTheSharedListingEndsTheOldOne) {
@@ -332,10 +332,10 @@ TEST_F(FindFileTest, ANewSearchOnTheSharedListingEndsTheOldOne) {
   FileEntry outer, inner;
   for (uint32_t own : {0u, FIND_OWN_HANDLE}) {
     std::string outerPattern = dir_ + "/a*", innerPattern = dir_ + "/other/*";
-    ASSERT_NE(FindFile('N', outerPattern, own, outer), nullptr);
-    ASSERT_NE(FindFile('N', innerPattern, own, inner), nullptr);
+    ASSERT_NE(FindFile(FindMode::First, outerPattern, own, outer), nullptr);
+    ASSERT_NE(FindFile(FindMode::First, innerPattern, own, inner), nullptr);
     int more = 0;
-    while (FindFile('O', outerPattern, own, outer)) {
+    while (FindFile(FindMode::Next, outerPattern, own, outer)) {
       EXPECT_EQ(outer.name[0], 'a') << "the outer search read the inner one's directory";
       ++more;
     }
