@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
 
 namespace {
@@ -54,7 +53,7 @@ std::vector<std::string> SampleLines() {
 }
 
 void Prepare(crvn::ScreenBuffer& screen) {
-  crvn::InitOptions(*crvn::gOptions);  // ANSI on, as by default
+  // The default settings: ANSI on, as the shell has it by default.
   screen.Resize(kCells, kColumns);
   screen.SetWindowSize(kColumns, 25);
 }

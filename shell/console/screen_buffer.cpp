@@ -18,8 +18,6 @@
 #include <cwchar>
 #include <new>
 
-#include "shell/config/options.h"
-
 namespace crvn {
 namespace {
 
@@ -61,8 +59,8 @@ bool IsPrintableAscii(unsigned char byte) {
 
 // Blanks a TAB writes at `column`. The AND is the original rule, so a
 // TabStops that is not a power of two does not give the next multiple.
-int TabWidth(int column) {
-  const int stops = gOptions->TabStops ? static_cast<int>(gOptions->TabStops) : 8;
+int TabWidth(int column, uint32_t tabStops) {
+  const int stops = tabStops ? static_cast<int>(tabStops) : 8;
   return stops - (column & (stops - 1));
 }
 
@@ -89,8 +87,8 @@ class FlagRestorer {
 
 }  // namespace
 
-ScreenBuffer::ScreenBuffer() {
-  screenColumns_ = std::max<int>(1, static_cast<int>(gOptions->ScreenColumns));
+ScreenBuffer::ScreenBuffer(const ScreenSettings& settings) : settings_(settings) {
+  screenColumns_ = std::max(1, settings_.screenColumns);
   width_ = std::max(screenColumns_, visibleColumns_);
   decoder_.Reset(CurrentCodePage());
 }
@@ -102,7 +100,7 @@ size_t ScreenBuffer::MinimumCells() const {
 }
 
 bool ScreenBuffer::EnsureStore() {
-  if (text_.empty()) Resize(gOptions->ScreenBufSize, static_cast<int>(gOptions->ScreenColumns));
+  if (text_.empty()) Resize(settings_.storeCells, settings_.screenColumns);
   return !text_.empty();
 }
 
@@ -397,7 +395,7 @@ void ScreenBuffer::PutChar(char32_t character, int attribute, bool interpret, bo
       column_ = 0;
       return;
     case U'\t':
-      for (int blanks = TabWidth(column_); blanks > 0; --blanks)
+      for (int blanks = TabWidth(column_, settings_.tabStops); blanks > 0; --blanks)
         StoreChar(mask ? U'*' : U' ', attribute);
       return;
     case U'\b':
@@ -430,7 +428,7 @@ void ScreenBuffer::Write(std::string_view text, int attribute, int flags) {
   WaitWhilePaused();
   BeginChange();
   if (decoder_.codePage() != CurrentCodePage()) decoder_.Reset(CurrentCodePage());
-  const bool ansi = gOptions->ANSI != 0;
+  const bool ansi = settings_.ansi;
   const bool interpret = ansi && !(flags & kScreenRaw);
   const bool mask = (flags & kScreenMask) != 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -468,7 +466,7 @@ bool ScreenBuffer::ScrollViewToCursor() {
   if (topRow_ + lastVisibleRow_ >= cursorRow_) return false;
   // Jump by up to ScrollLines rows, leaving f - 1 empty rows under the
   // cursor, so that fast output does not scroll the window row by row.
-  const int f = std::max(1, std::min(static_cast<int>(gOptions->ScrollLines), lastVisibleRow_ / 2));
+  const int f = std::max(1, std::min(settings_.scrollLines, lastVisibleRow_ / 2));
   MoveTopTo(cursorRow_ + f - lastVisibleRow_ - 1);
   damage_.viewMoved = true;
   return true;
@@ -601,7 +599,7 @@ void ScreenBuffer::AnsiAct(char32_t final) {
       Position(row, column, {}, 0, 0, -2, true);
       break;
     case U'm': {
-      int attribute = static_cast<int>(gOptions->StdColors & 0xFF);
+      int attribute = settings_.stdColors;
       for (int k = 0; k < count; ++k) {
         const int n = values[k];
         if (n == 0) {
@@ -642,7 +640,7 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
   // moves every offset.
   size_t cells = blanks + static_cast<size_t>(std::max(attributeCells, 0)) + text.size();
   for (char32_t c : text) {
-    if (c == U'\t') cells += static_cast<size_t>(TabWidth(0));
+    if (c == U'\t') cells += static_cast<size_t>(TabWidth(0, settings_.tabStops));
   }
   MakeRoom(cells + 2 * (static_cast<size_t>(width_) + 1) + kPositionedSpare +
            static_cast<size_t>(ClampScreenRow(row)));
@@ -682,7 +680,7 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
   }
   for (char32_t c : text) {
     if (c == U'\t') {
-      for (int n = TabWidth(column_); n > 0; --n) {
+      for (int n = TabWidth(column_, settings_.tabStops); n > 0; --n) {
         if (!put(U' ')) return placed;
       }
     } else if (!put(c == 0 ? U' ' : c)) {
@@ -865,7 +863,7 @@ const std::array<uint32_t, 16>& ScreenBuffer::Palette() {
 }
 
 void ScreenBuffer::UpdateDefaultColors() {
-  const uint32_t stdColors = gOptions->StdColors & 0xFF;
+  const uint32_t stdColors = settings_.stdColors;
   if (stdColors != 0) {
     defaultForeground_ = kPalette[stdColors & 0x0F];
     defaultBackground_ = kPalette[stdColors >> 4];
@@ -878,7 +876,7 @@ void ScreenBuffer::UpdateDefaultColors() {
 void ScreenBuffer::SetSystemColors(uint32_t textRgb, uint32_t windowRgb) {
   systemText_ = textRgb;
   systemWindow_ = windowRgb;
-  if ((gOptions->StdColors & 0xFF) == 0) SetDefaultColorsRgb(textRgb, windowRgb);
+  if (settings_.stdColors == 0) SetDefaultColorsRgb(textRgb, windowRgb);
 }
 
 void ScreenBuffer::SetDefaultColors(int attribute) {
@@ -952,8 +950,8 @@ void ScreenBuffer::HideCursorForWrite() {
 }
 
 void ScreenBuffer::SetCursorShape(bool insertToggle) {
-  const bool insert = insertToggle != (gOptions->EditMode != 0);
-  cursorPercent_ = insert ? gOptions->CursorIns : gOptions->CursorOver;
+  const bool insert = insertToggle != settings_.insertMode;
+  cursorPercent_ = insert ? settings_.cursorInsert : settings_.cursorOverstrike;
   ReportCursor();
 }
 
@@ -1002,95 +1000,6 @@ void ScreenBuffer::ReportChange(bool showCursor) {
   if (deferred_) return;
   ReportCursor();
   client_->Flush();
-}
-
-// ---- The one buffer of the shell ---------------------------------------------------------
-
-ScreenBuffer& TheScreen() {
-  static ScreenBuffer screen;
-  return screen;
-}
-
-void SetScreenClient(ScreenClient* client) {
-  TheScreen().SetClient(client);
-}
-
-void ScreenWrite(std::string_view text, int attribute, int flags) {
-  TheScreen().Write(text, attribute, flags);
-}
-
-void ScreenWriteAt(int row, int column, std::u32string_view text, int count, int attribute) {
-  TheScreen().WriteAt(row, column, text, count, attribute);
-}
-
-void ScreenGotoXY(int row, int column) {
-  TheScreen().GotoXY(row, column);
-}
-
-void ScreenGetXY(int& row, int& column) {
-  TheScreen().GetXY(row, column);
-}
-
-std::vector<ScreenCell> ScreenReadCells(int row, int column, int count) {
-  return TheScreen().ReadCells(row, column, count);
-}
-
-void ScreenClear(bool keepScrollBack) {
-  TheScreen().Clear(keepScrollBack);
-}
-
-void ScreenFillRegion(int top, int left, int bottom, int right, int attribute) {
-  TheScreen().FillRegion(top, left, bottom, right, attribute);
-}
-
-void ScreenSetDefaultColors(int attribute) {
-  TheScreen().SetDefaultColors(attribute);
-}
-
-void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position) {
-  TheScreen().ScrollView(axis, action, position);
-}
-
-bool ScreenResize(size_t cells, int columns) {
-  return TheScreen().Resize(cells, columns);
-}
-
-void ScreenSetWindowSize(int visibleColumns, int visibleRows) {
-  TheScreen().SetWindowSize(visibleColumns, visibleRows);
-}
-
-void ScreenDeferUpdates(bool defer) {
-  TheScreen().DeferUpdates(defer);
-}
-
-bool ScreenPaused() { return TheScreen().Paused(); }
-
-void ScreenSetPaused(bool paused) {
-  TheScreen().SetPaused(paused);
-}
-
-void ScreenShowCursor() {
-  TheScreen().ShowCursor();
-}
-
-void ScreenHideCursor() {
-  TheScreen().HideCursor();
-}
-
-void ScreenSetCursorShape(bool insert) {
-  TheScreen().SetCursorShape(insert);
-}
-
-int ScreenLastVisibleRow() {
-  return TheScreen().LastVisibleRow();
-}
-
-int ScreenWidth() {
-  return TheScreen().Width();
-}
-
-int ScreenAnsiAttribute() {
-  return TheScreen().AnsiAttribute();
 }
 
 }  // namespace crvn

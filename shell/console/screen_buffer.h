@@ -29,6 +29,32 @@
 
 namespace crvn {
 
+// The options the screen reads, as its owner hands them over (the shell's
+// screen takes them from the option record: screen.cpp). The defaults are
+// the options' defaults.
+struct ScreenSettings {
+  // TabStops: a TAB's blanks end where the column ANDed with tabStops - 1
+  // is 0 (0 counts as 8).
+  uint32_t tabStops = 8;
+  // ScreenBufSize and ScreenColumns: the store's cells and the narrowest
+  // line width, taken when the store is first allocated.
+  size_t storeCells = 200000;
+  int screenColumns = 80;
+  // ANSI: escape sequences in written text are acted on.
+  bool ansi = true;
+  // ScrollLines: how far the screen jumps when it follows the cursor.
+  int scrollLines = 2;
+  // StdColors: the default colours (0: the desktop's), and where an ANSI
+  // colour sequence starts from.
+  uint8_t stdColors = 0;
+  // EditMode: the line editor inserts unless its toggle says otherwise.
+  bool insertMode = true;
+  // CursorIns and CursorOver: the bar's width in percent of a cell.
+  int cursorInsert = 15, cursorOverstrike = 100;
+
+  bool operator==(const ScreenSettings&) const = default;
+};
+
 // One line of the store as the painter reads it.
 struct ScreenRowView {
   size_t offset = 0;  // of its first cell (compare with the selection offsets)
@@ -39,14 +65,18 @@ struct ScreenRowView {
 
 class ScreenBuffer {
  public:
-  ScreenBuffer();
+  explicit ScreenBuffer(const ScreenSettings& settings = {});
   ScreenBuffer(const ScreenBuffer&) = delete;
   ScreenBuffer& operator=(const ScreenBuffer&) = delete;
 
   void SetClient(ScreenClient* client) { client_ = client; }
+  // The settings every later operation reads; nothing already written or
+  // allocated changes with them.
+  void Configure(const ScreenSettings& settings) { settings_ = settings; }
+  const ScreenSettings& Settings() const { return settings_; }
   // The attribute of the last ANSI colour sequence, -1 when none is active.
   int AnsiAttribute() const { return ansiAttribute_; }
-  // Allocates the stores from the options if nothing has yet; false when
+  // Allocates the stores from the settings if nothing has yet; false when
   // there are none.
   bool EnsureStore();
 
@@ -173,6 +203,7 @@ class ScreenBuffer {
   bool ScrollViewToCursor();
 
   ScreenClient* client_ = nullptr;
+  ScreenSettings settings_;
   std::vector<char32_t> text_;
   std::vector<uint8_t> attributes_;
   size_t capacity_ = 0;

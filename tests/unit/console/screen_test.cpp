@@ -136,24 +136,28 @@ class RecordingClient : public ScreenClient {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitOptions(*gOptions);
-    gOptions->ANSI = 0;
-    gOptions->StdColors = 0x17;
+    settings.ansi = false;
+    settings.stdColors = 0x17;
     SetCodePage(kCodePageUtf8);
     Fresh();
   }
   // A new buffer: no ANSI colour, no partial character left from a case.
   void Fresh() {
-    screen = std::make_unique<ScreenBuffer>();
+    screen = std::make_unique<ScreenBuffer>(settings);
     ASSERT_TRUE(screen->Resize(kCells, kWidth));
     screen->SetWindowSize(kWidth, kRows);
     screen->SetClient(&client);
     client.screen = screen.get();
     client.events.clear();
   }
-  void TearDown() override {
-    InitOptions(*gOptions);
-    SetCodePage(kCodePageUtf8);
+  void TearDown() override { SetCodePage(kCodePageUtf8); }
+
+  // The fixture's settings with a change, for the current buffer.
+  template <typename Change>
+  void Configure(Change change) {
+    ScreenSettings changed = settings;
+    change(changed);
+    screen->Configure(changed);
   }
 
   void CursorIs(int row, int column, const char* fault) {
@@ -163,6 +167,7 @@ class ScreenTest : public ::testing::Test {
     EXPECT_EQ(actualColumn, column) << fault << ": cursor column";
   }
 
+  ScreenSettings settings;
   std::unique_ptr<ScreenBuffer> screen;
   RecordingClient client;
 };
@@ -180,7 +185,7 @@ struct WriteCase {
   std::vector<Output> writes;
   std::vector<GridRow> grid;
   int cursorRow, cursorColumn;  // screen row and column afterwards
-  uint8_t ansi = 0;
+  bool ansi = false;
   uint32_t tabStops = 8;
 };
 
@@ -189,8 +194,10 @@ class ScreenWriteTest : public ScreenTest {
   void Run(const std::vector<WriteCase>& cases) {
     for (const WriteCase& c : cases) {
       Fresh();
-      gOptions->ANSI = c.ansi;
-      gOptions->TabStops = c.tabStops;
+      Configure([&c](ScreenSettings& s) {
+        s.ansi = c.ansi;
+        s.tabStops = c.tabStops;
+      });
       for (const Output& out : c.writes) screen->Write(out.text, out.attribute, out.flags);
       EXPECT_TRUE(GridIs(*screen, c.grid)) << c.fault;
       CursorIs(c.cursorRow, c.cursorColumn, c.fault);
@@ -213,7 +220,7 @@ TEST_F(ScreenWriteTest, ControlCharactersTabsAndWrapping) {
        {{U"abcd   X"}},
        0,
        8,
-       0,
+       false,
        3},
       {"tab blanks not wrapped at the line end",
        {{"abcdefghi\tX"}},
@@ -244,7 +251,7 @@ TEST_F(ScreenWriteTest, ControlCharactersTabsAndWrapping) {
 
 TEST_F(ScreenWriteTest, AnsiSequences) {
   // StdColors is white on blue (0x17).
-  const uint8_t on = 1;
+  const bool on = true;
   Run({
       {"SGR colour not on the StdColors background", {{"\x1b[31mX"}}, {{U"X", "14"}}, 0, 1, on},
       {"bold kept the colour instead of restarting from StdColors",
@@ -481,7 +488,7 @@ TEST_F(ScreenTest, PositionedWrites) {
 TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
   const struct {
     const char* fault;
-    uint32_t stdColors;
+    uint8_t stdColors;
     uint32_t systemText, systemWindow;
     uint8_t blank;    // attribute of a blank past the line's end
     uint8_t inverse;  // the selection's attribute
@@ -491,9 +498,9 @@ TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
       {"colours outside the palette not read as 0", 0, 0x123456, 0x654321, 0x00, 0x70},
   };
   for (const auto& c : cases) {
-    InitOptions(*gOptions);
-    gOptions->StdColors = c.stdColors;
-    ScreenBuffer screen;
+    ScreenSettings settings;
+    settings.stdColors = c.stdColors;
+    ScreenBuffer screen(settings);
     ASSERT_TRUE(screen.Resize(kCells, kWidth));
     screen.SetSystemColors(c.systemText, c.systemWindow);
     screen.Write("AB", 0x1E, 0);
@@ -510,7 +517,6 @@ TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
     EXPECT_EQ(beyond[0].attribute, c.blank) << c.fault << ": a row past the last line";
     EXPECT_EQ(screen.InverseAttribute(), c.inverse) << c.fault;
   }
-  InitOptions(*gOptions);
 }
 
 // ---- Clearing, the view and resizing --------------------------------------------------------
@@ -540,7 +546,7 @@ TEST_F(ScreenTest, ViewFollowsTheCursorInScrollLinesJumps) {
   const struct {
     const char* fault;
     int visibleRows;
-    uint32_t scrollLines;
+    int scrollLines;
     int lineFeeds;
     int top;
   } cases[] = {
@@ -553,7 +559,7 @@ TEST_F(ScreenTest, ViewFollowsTheCursorInScrollLinesJumps) {
   for (const auto& c : cases) {
     Fresh();
     screen->SetWindowSize(kWidth, c.visibleRows);
-    gOptions->ScrollLines = c.scrollLines;
+    Configure([&c](ScreenSettings& s) { s.scrollLines = c.scrollLines; });
     std::string lines;  // one write: the view catches up in one jump
     for (int n = 0; n < c.lineFeeds; ++n) lines += std::to_string(n) + "\n";
     screen->Write(lines, -1, 0);
@@ -681,6 +687,69 @@ TEST_F(ScreenTest, ClientIsToldEveryChange) {
     c.action(*screen);
     EXPECT_EQ(client.events, c.events) << c.fault;
   }
+}
+
+// ---- The shell's screen ------------------------------------------------------------------------
+
+int CursorColumnAfter(std::string_view text) {
+  ScreenWrite(text, -1, 0);
+  int row = 0, column = 0;
+  ScreenGetXY(row, column);
+  return column;
+}
+
+// The shell's screen acts on the option record as it stands when it is used:
+// a change made anywhere, even without the settings being applied, counts
+// from the next operation on.
+TEST(ShellScreen, ActsOnTheOptionsAsTheyStandAtEachUse) {
+  const struct {
+    const char* fault;
+    std::function<void(ShellOptions&)> change;
+    std::function<int()> observe;
+    int expected;
+  } cases[] = {
+      {"TabStops read before it changed", [](ShellOptions& o) { o.TabStops = 4; },
+       [] { return CursorColumnAfter("a\tb"); }, 5},
+      {"ANSI switched off still interpreted", [](ShellOptions& o) { o.ANSI = 0; },
+       [] { return CursorColumnAfter("\x1b[31mX"); }, 6},
+      {"StdColors not where a colour sequence starts from",
+       [](ShellOptions& o) { o.StdColors = 0x17; },
+       [] {
+         ScreenWrite("\x1b[31mX", -1, 0);
+         return static_cast<int>(ScreenReadCells(0, 0, 1)[0].attribute);
+       },
+       0x14},
+      {"ScrollLines read before it changed", [](ShellOptions& o) { o.ScrollLines = 1; },
+       [] {
+         ScreenWrite(std::string(static_cast<size_t>(ScreenLastVisibleRow()) + 1, '\n'), -1, 0);
+         return TheScreen().TopRow();
+       },
+       1},
+      {"CursorIns read before it changed", [](ShellOptions& o) { o.CursorIns = 40; },
+       [] {
+         ScreenSetCursorShape(false);
+         return TheScreen().CursorWidthPercent();
+       },
+       40},
+      {"EditMode or CursorOver read before they changed",
+       [](ShellOptions& o) {
+         o.EditMode = 0;  // overstrike unless toggled
+         o.CursorOver = 60;
+       },
+       [] {
+         ScreenSetCursorShape(false);
+         return TheScreen().CursorWidthPercent();
+       },
+       60},
+  };
+  for (const auto& c : cases) {
+    InitOptions(*gOptions);
+    ScreenClear(false);  // the screen has seen the options before the change
+    c.change(*gOptions);
+    EXPECT_EQ(c.observe(), c.expected) << c.fault;
+  }
+  InitOptions(*gOptions);
+  ScreenClear(false);
 }
 
 }  // namespace
