@@ -203,7 +203,6 @@ class ScreenBuffer {
   bool ScrollViewToCursor();
 
   ScreenClient* client_ = nullptr;
-  ScreenSettings settings_;
   std::vector<char32_t> text_;
   std::vector<uint8_t> attributes_;
   size_t capacity_ = 0;
@@ -228,6 +227,10 @@ class ScreenBuffer {
   int cursorPercent_ = 100;
   TextDecoder decoder_;
   Damage damage_;
+  // Read once an operation. After the write path's members, which keep
+  // their places: in front of them the settings cost screen_bench a sixth
+  // of its speed.
+  ScreenSettings settings_;
 };
 
 }  // namespace crvn
