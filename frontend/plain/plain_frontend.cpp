@@ -43,12 +43,13 @@ std::string SgrOf(int attribute) {
 // ordinary console output goes to the terminal as it comes (and into the
 // buffer, so that it can be read back), while positioned writes and clears
 // of the screen commands are sent as cursor, colour and erase sequences,
-// screen row 0 being the terminal's top row.
+// screen row 0 being the terminal's top row. It has no view: the terminal
+// scrolls and marks text itself.
 class PlainConsole final : public FrontEnd, public ScreenClient {
  public:
   // ScreenClient
   void RowsChanged(int, int, int) override {}
-  void ViewChanged(int, int) override {}
+  void ViewChanged(int) override {}
   void ScrollRangeChanged(int, int) override {}
   void CursorChanged(bool, int, int) override {}
   void Bell() override {}  // the BEL went to the terminal with the text

@@ -171,27 +171,25 @@ class TextArea final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const ScreenBuffer& screen = TheScreen();
+    const ScreenView& view = console_.View();
+    const ScreenBuffer& screen = view.Screen();
     QPainter painter(this);
     painter.setFont(font());
     painter.fillRect(event->rect(), ColorOf(screen.DefaultBackground()));
     const int firstRow = std::max(0, event->rect().top() / cellHeight_);
-    const int lastRow = std::min(screen.LastVisibleRow(), event->rect().bottom() / cellHeight_);
-    const int left = screen.LeftColumn();
-    const int columns = screen.VisibleColumns() + 1;  // a partly shown column too
-    const ptrdiff_t selStart = screen.SelectionStart(), selEnd = screen.SelectionEnd();
+    const int lastRow = std::min(view.LastVisibleRow(), event->rect().bottom() / cellHeight_);
+    const int left = view.LeftColumn();
+    const int columns = view.VisibleColumns() + 1;  // a partly shown column too
     const uint8_t inverse = screen.InverseAttribute();
     QString run;
     for (int r = firstRow; r <= lastRow; ++r) {
-      const ScreenRowView row = screen.Row(screen.TopRow() + r);
+      const ScreenRowView row = view.ShownRow(r);
+      const int storeRow = view.TopRow() + r;
       const int end = std::min(row.length, left + columns);
       const int y = r * cellHeight_;
       int c = left;
       while (c < end) {
-        const auto selected = [&](int column) {
-          const ptrdiff_t offset = static_cast<ptrdiff_t>(row.offset) + column;
-          return selStart >= 0 && offset >= selStart && offset < selEnd;
-        };
+        const auto selected = [&](int column) { return view.Selected(storeRow, column); };
         const uint8_t attribute = row.attributes[c];
         const bool isSelected = selected(c);
         int stop = c + 1;
@@ -237,8 +235,8 @@ class TextArea final : public QWidget {
       const bool back = wheel_ > 0;
       wheel_ += back ? -120 : 120;
       for (int i = 0; i < kWheelLines; ++i)
-        ScreenScrollView(ScrollAxis::Vertical,
-                         back ? ScrollAction::LineBack : ScrollAction::LineForward, 0);
+        console_.View().Scroll(ScrollAxis::Vertical,
+                               back ? ScrollAction::LineBack : ScrollAction::LineForward, 0);
     }
     event->accept();
   }
@@ -254,9 +252,9 @@ class TextArea final : public QWidget {
  private:
   void ChoosePointer() { setCursor(gOptions->IBeamCursor ? Qt::IBeamCursor : Qt::ArrowCursor); }
   QRect CursorRect() const {
-    const ScreenBuffer& screen = TheScreen();
-    return QRect((cursorColumn_ - screen.LeftColumn()) * cellWidth_,
-                 (cursorRow_ - screen.TopRow()) * cellHeight_, cellWidth_, cellHeight_);
+    const ScreenView& view = console_.View();
+    return QRect((cursorColumn_ - view.LeftColumn()) * cellWidth_,
+                 (cursorRow_ - view.TopRow()) * cellHeight_, cellWidth_, cellHeight_);
   }
   void UpdateCursorCell() {
     if (cursorShown_) update(CursorRect());
@@ -288,20 +286,21 @@ class ConsoleFrame final : public QWidget {
         horizontal_(new QScrollBar(Qt::Horizontal, this)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusProxy(text_);
-    const auto scroll = [](ScrollAxis axis, QScrollBar* bar, int action) {
+    const auto scroll = [this](ScrollAxis axis, QScrollBar* bar, int action) {
+      ScreenView& view = console_.View();
       switch (action) {
         case QAbstractSlider::SliderSingleStepSub:
-          return ScreenScrollView(axis, ScrollAction::LineBack, 0);
+          return view.Scroll(axis, ScrollAction::LineBack, 0);
         case QAbstractSlider::SliderSingleStepAdd:
-          return ScreenScrollView(axis, ScrollAction::LineForward, 0);
+          return view.Scroll(axis, ScrollAction::LineForward, 0);
         case QAbstractSlider::SliderPageStepSub:
-          return ScreenScrollView(axis, ScrollAction::PageBack, 0);
+          return view.Scroll(axis, ScrollAction::PageBack, 0);
         case QAbstractSlider::SliderPageStepAdd:
-          return ScreenScrollView(axis, ScrollAction::PageForward, 0);
+          return view.Scroll(axis, ScrollAction::PageForward, 0);
         case QAbstractSlider::SliderMove:
         case QAbstractSlider::SliderToMinimum:
         case QAbstractSlider::SliderToMaximum:
-          return ScreenScrollView(axis, ScrollAction::Position, bar->sliderPosition());
+          return view.Scroll(axis, ScrollAction::Position, bar->sliderPosition());
         default:
           return;
       }
@@ -365,15 +364,15 @@ class ConsoleFrame final : public QWidget {
   }
 
   void UpdateScrollBars() {
-    const ScreenBuffer& screen = TheScreen();
-    const int rows = screen.LastVisibleRow() + 1;
-    vertical_->setRange(0, screen.CursorRow());
+    const ScreenView& view = console_.View();
+    const int rows = view.LastVisibleRow() + 1;
+    vertical_->setRange(0, view.LastTopRow());
     vertical_->setPageStep(rows);
-    vertical_->setValue(screen.TopRow());
-    const int columns = screen.VisibleColumns();
-    horizontal_->setRange(0, std::max(0, screen.Width() - columns));
+    vertical_->setValue(view.TopRow());
+    const int columns = view.VisibleColumns();
+    horizontal_->setRange(0, view.LastLeftColumn());
     horizontal_->setPageStep(columns);
-    horizontal_->setValue(screen.LeftColumn());
+    horizontal_->setValue(view.LeftColumn());
   }
 
   WindowConsole& console_;
@@ -386,7 +385,8 @@ class ConsoleFrame final : public QWidget {
 
 // ---- The console -------------------------------------------------------------------------
 
-WindowConsole::WindowConsole() : frame_(std::make_unique<ConsoleFrame>(*this)) {
+WindowConsole::WindowConsole()
+    : view_(TheScreen(), *this), frame_(std::make_unique<ConsoleFrame>(*this)) {
   for (int fd = 0; fd < 3; ++fd) {
     platform::FileVersion version;
     if (!platform::VersionOf(fd, version)) continue;
@@ -458,7 +458,7 @@ QWidget* WindowConsole::Frame() const { return frame_.get(); }
 QWidget* WindowConsole::TextArea() const { return frame_->Text(); }
 
 void WindowConsole::RowsChanged(int, int, int) { frame_->Schedule(true, false); }
-void WindowConsole::ViewChanged(int, int) { frame_->Schedule(true, true); }
+void WindowConsole::ViewChanged(int) { frame_->Schedule(true, true); }
 void WindowConsole::ScrollRangeChanged(int, int) { frame_->Schedule(false, true); }
 void WindowConsole::CursorChanged(bool shown, int row, int column) {
   frame_->Text()->SetCursor(shown, row, column);
@@ -612,8 +612,8 @@ void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text
                            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
 }
 
-int WindowConsole::ConsoleColumns() { return TheScreen().VisibleColumns(); }
-int WindowConsole::ConsoleRows() { return TheScreen().LastVisibleRow() + 1; }
+int WindowConsole::ConsoleColumns() { return view_.VisibleColumns(); }
+int WindowConsole::ConsoleRows() { return view_.LastVisibleRow() + 1; }
 
 void WindowConsole::DisplayPixels(int& width, int& height) {
   width = height = 0;
@@ -681,5 +681,5 @@ crvn::FrontEnd* CrvnCreateWindowFrontEnd(int* argc, char** argv) {
 }
 
 crvn::ScreenClient* CrvnWindowScreenClient(crvn::FrontEnd* frontEnd) {
-  return static_cast<crvn::window::WindowConsole*>(frontEnd);
+  return &static_cast<crvn::window::WindowConsole*>(frontEnd)->View();
 }

@@ -2,12 +2,14 @@
 // The window console: a desktop window that paints the screen buffer and
 // turns the window's keystrokes into key-buffer entries.
 //
-// One object is both the shell's front end and the screen buffer's client.
-// The buffer's notifications only record what changed; a timer of a few
-// milliseconds repaints, so a burst of writes costs one paint. Nothing here
-// throws through a toolkit event handler: a Ctrl+C or a close request typed
-// in the window is recorded and acted on by Pump after the events were
-// dispatched.
+// Data flow: bytes -> the screen model -> the window's view (a ScreenView,
+// the model's client: the left column, the selection) -> this object, the
+// view's display, which records what changed -> a timer of a few
+// milliseconds -> the text area's painter, which pulls the rows, the marked
+// cells and the cursor from the view. A burst of writes costs one paint; the
+// scroll bars and the wheel scroll the view. Nothing here throws through a
+// toolkit event handler: a Ctrl+C or a close request typed in the window is
+// recorded and acted on by Pump after the events were dispatched.
 
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "platform/pty.h"
 #include "shell/console/screen.h"
+#include "shell/console/screen_view.h"
 #include "shell/base/frontend.h"
 
 class QApplication;
@@ -25,21 +28,15 @@ namespace crvn::window {
 
 class ConsoleFrame;
 
-class WindowConsole final : public FrontEnd, public ScreenClient {
+// It is the display of its view, View(), which is the screen's client: the
+// screen's reports reach it through the view, which sees each one first.
+class WindowConsole final : public FrontEnd, private ScreenClient {
  public:
   WindowConsole();
   ~WindowConsole() override;
 
-  // ScreenClient
-  void RowsChanged(int firstRow, int lastRow, int firstColumn) override;
-  void ViewChanged(int topRow, int leftColumn) override;
-  void ScrollRangeChanged(int topRow, int cursorRow) override;
-  void CursorChanged(bool shown, int row, int column) override;
-  void CellsWritten(int screenRow, int column, int count) override;
-  void Cleared(bool keptScrollBack) override;
-  void Bell() override;
-  void Flush() override;
-  void WaitWhilePaused() override;
+  // What the window shows of the shell's screen.
+  ScreenView& View() { return view_; }
 
   // FrontEnd
   void Pump(bool wait) override;
@@ -80,6 +77,19 @@ class WindowConsole final : public FrontEnd, public ScreenClient {
   void ConsoleResized(int columns, int rows);
 
  private:
+  // ScreenClient: what the view passes on.
+  void RowsChanged(int firstRow, int lastRow, int firstColumn) override;
+  void ViewChanged(int topRow) override;
+  void ScrollRangeChanged(int topRow, int cursorRow) override;
+  void CursorChanged(bool shown, int row, int column) override;
+  void CellsWritten(int screenRow, int column, int count) override;
+  void Cleared(bool keptScrollBack) override;
+  void Bell() override;
+  void Flush() override;
+  void WaitWhilePaused() override;
+
+  // Made before the frame, whose widgets read it.
+  ScreenView view_;
   std::unique_ptr<ConsoleFrame> frame_;
   // Identity of the standard handles the shell started with: a handle is
   // the console while it still refers to the same file.
@@ -111,7 +121,7 @@ WindowConsole* CreateWindowConsole(int* argc, char** argv);
 }  // namespace crvn::window
 
 // The module's entry points, looked up by the shell's loader: the window
-// (nullptr when no display can be opened), and the same window as the
+// (nullptr when no display can be opened), and the window's view, the
 // screen buffer's client.
 extern "C" __attribute__((visibility("default"))) crvn::FrontEnd* CrvnCreateWindowFrontEnd(
     int* argc, char** argv);

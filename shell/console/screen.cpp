@@ -1,10 +1,11 @@
 // The shell's one screen: the model, kept in step with the option record,
 // and the design's screen operations on it.
 
+#include "shell/console/screen.h"
 
 #include "shell/config/options.h"
-#include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
+#include "shell/console/screen_view.h"
 
 namespace crvn {
 namespace {
@@ -27,18 +28,23 @@ ScreenSettings ScreenSettingsOf(const ShellOptions& options) {
 
 ScreenBuffer& TheScreen() {
   static ScreenBuffer screen(ScreenSettingsOf(*gOptions));
-  // The option record changes in many places (SETDOS, OPTION, which may stop
-  // halfway, the INI file, which is read before the window opens and takes
-  // the screen, an inherited record), so no single point can tell the screen
-  // about it. Its copy is brought up to date whenever it is reached instead:
-  // a few words, and every operation then acts on the options as they stand
-  // when it runs.
+  // The option record changes in many places, and no single point follows
+  // all of them: OPTION may stop halfway without applying the settings, and
+  // the INI file is read before the window opens and allocates the store,
+  // ahead of the settings being applied. So the screen's copy is brought up
+  // to date whenever the screen is reached: a few words, and every operation
+  // acts on the options as they stand when it runs.
   screen.Configure(ScreenSettingsOf(*gOptions));
   return screen;
 }
 
 void SetScreenClient(ScreenClient* client) {
   TheScreen().SetClient(client);
+}
+
+ScreenView* ShownScreenView() {
+  ScreenClient* client = TheScreen().Client();
+  return client ? client->AsView() : nullptr;
 }
 
 void ScreenWrite(std::string_view text, int attribute, int flags) {
@@ -74,7 +80,10 @@ void ScreenSetDefaultColors(int attribute) {
 }
 
 void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position) {
-  TheScreen().ScrollView(axis, action, position);
+  if (ScreenView* view = ShownScreenView())
+    view->Scroll(axis, action, position);
+  else if (axis == ScrollAxis::Vertical)
+    TheScreen().ScrollRows(action, position);
 }
 
 bool ScreenResize(size_t cells, int columns) {
@@ -89,7 +98,9 @@ void ScreenDeferUpdates(bool defer) {
   TheScreen().DeferUpdates(defer);
 }
 
-bool ScreenPaused() { return TheScreen().Paused(); }
+bool ScreenPaused() {
+  return TheScreen().Paused();
+}
 
 void ScreenSetPaused(bool paused) {
   TheScreen().SetPaused(paused);

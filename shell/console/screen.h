@@ -1,11 +1,17 @@
 #pragma once
-// The screen buffer: the console's scroll-back store and its one write path.
+// The screen: the console's scroll-back store, its one write path, and what
+// the front ends see of it.
 //
-// Everything written to the console lands here: lines of cells (one Unicode
-// character and one attribute byte each), the write position, the view onto
-// the store and the text cursor. The buffer never paints: it tells its client
-// (the window front end, or the plain front end's terminal) what changed,
-// and the client pulls the cells it needs. It links no toolkit.
+// Data flow: bytes written to the console (ScreenWrite; the positioned writes
+// come as cells) -> the screen model (screen_buffer.h: the store of cells,
+// the write position, the cursor and the screen's top row) -> a view
+// (screen_view.h: the columns shown and what is marked) -> the window's text
+// area -> its painter. The model never paints: it reports each change
+// through ScreenClient, and whoever hears it only records it; the painter
+// pulls the cells it needs later. A window's view is the model's client and
+// passes the reports on to the widget; the terminal front end is the model's
+// client itself, as a terminal has nothing to scroll or mark. Nothing here
+// links a toolkit.
 //
 // Attributes: bits 0-3 foreground, 4-7 background (0 Black, 1 Blue, 2 Green,
 // 3 Cyan, 4 Red, 5 Magenta, 6 Yellow, 7 White, +8 bright); 0 means the
@@ -33,17 +39,22 @@ enum ScreenWriteFlag : int {
 enum class ScrollAxis { Vertical, Horizontal };
 enum class ScrollAction { LineBack, LineForward, PageBack, PageForward, Position };
 
-// What the buffer reports. Rows are store rows (0 = the first line kept).
+class ScreenView;
+
+// What the screen reports. Rows are store rows (0 = the first line kept).
 class ScreenClient {
  public:
   virtual ~ScreenClient() = default;
   // Rows first..last changed (from `firstColumn` on the first row).
   virtual void RowsChanged(int firstRow, int lastRow, int firstColumn) = 0;
-  // The view moved: its top row or its left column.
-  virtual void ViewChanged(int topRow, int leftColumn) = 0;
+  // What is shown moved: the screen's top row (the write path followed the
+  // cursor, old lines were discarded, the screen was cleared, resized or
+  // scrolled), or a view's left column.
+  virtual void ViewChanged(int topRow) = 0;
   // The vertical range: rows 0 to cursorRow, the view at topRow.
   virtual void ScrollRangeChanged(int topRow, int cursorRow) = 0;
-  // The cursor's place and whether it is shown.
+  // The cursor's place and whether it is shown: visible and on one of the
+  // screen's rows, and for a view's display also within its columns.
   virtual void CursorChanged(bool shown, int row, int column) = 0;
   // A positioned write (ScreenWriteAt) changed `count` cells from screen row,
   // column on (wrapping at the width): a terminal client writes them out. A
@@ -57,7 +68,25 @@ class ScreenClient {
   virtual void Flush() = 0;
   // While output is paused the writer waits here (the message pump runs).
   virtual void WaitWhilePaused() = 0;
+
+  // What a view keeps in step with the store; other clients need not listen.
+  // The oldest `lines` lines left the store: every row moved up by as many.
+  virtual void LinesDiscarded(int /*lines*/) {}
+  // The lines after `lastRow` left the store.
+  virtual void LinesDropped(int /*lastRow*/) {}
+  // The store was allocated afresh: it holds no line.
+  virtual void StoreReset() {}
+  // The line width or the window's columns changed. true when what the
+  // client shows moved because of it (a view's left column), so that the
+  // change is reported as a move.
+  virtual bool ColumnsChanged() { return false; }
+  // The client as a view, when it is one.
+  virtual ScreenView* AsView() { return nullptr; }
 };
+
+// The place a scroll action moves to from `current`, with pages of `page`
+// (not yet clamped).
+int ScrollTarget(ScrollAction action, int current, int page, int position);
 
 // Code pages the write path decodes: 1208 is UTF-8 (the default).
 enum CodePage : int { kCodePageUtf8 = 1208, kCodePage437 = 437, kCodePage850 = 850 };
@@ -69,10 +98,12 @@ int CurrentCodePage();
 // false when the code page is not supported.
 bool SetCodePage(int codePage);
 
-// The one screen buffer of the shell.
+// The one screen buffer of the shell, with the option record's settings.
 class ScreenBuffer;
 ScreenBuffer& TheScreen();
 void SetScreenClient(ScreenClient* client);
+// The view the screen's client is (the window's), nullptr when it is none.
+ScreenView* ShownScreenView();
 
 // The design's operations on the one buffer. Text is bytes in the current
 // code page; attribute -1 leaves cell attributes as they are.
@@ -84,6 +115,7 @@ std::vector<ScreenCell> ScreenReadCells(int row, int column, int count);
 void ScreenClear(bool keepScrollBack);
 void ScreenFillRegion(int top, int left, int bottom, int right, int attribute);
 void ScreenSetDefaultColors(int attribute);
+// Scrolls the shown view; without one only the screen's top row moves.
 void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position);
 // (Re)allocates the stores for `cells` cells and `columns` columns, keeping
 // the contents as far as they fit. false when the memory cannot be had.

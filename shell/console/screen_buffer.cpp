@@ -1,5 +1,5 @@
 // The screen buffer: the scroll-back store, the write path with its ANSI
-// interpreter, positioned writes and read-back, and the view.
+// interpreter, positioned writes and read-back, and the screen's top row.
 //
 // Invariants the code relies on:
 // - cells at and after `used_` are 0 in both stores, and used_ < capacity_;
@@ -88,7 +88,7 @@ class FlagRestorer {
 }  // namespace
 
 ScreenBuffer::ScreenBuffer(const ScreenSettings& settings) : settings_(settings) {
-  screenColumns_ = std::max(1, settings_.screenColumns);
+  screenColumns_ = std::max(1, settings.screenColumns);
   width_ = std::max(screenColumns_, visibleColumns_);
   decoder_.Reset(CurrentCodePage());
 }
@@ -108,8 +108,8 @@ void ScreenBuffer::ResetStore() {
   std::fill(text_.begin(), text_.end(), 0);
   std::fill(attributes_.begin(), attributes_.end(), 0);
   used_ = write_ = lineStart_ = topLine_ = kFirstLine;
-  cursorRow_ = column_ = topRow_ = leftColumn_ = 0;
-  selectionStart_ = selectionEnd_ = -1;
+  cursorRow_ = column_ = topRow_ = 0;
+  if (client_) client_->StoreReset();
 }
 
 bool ScreenBuffer::Reallocate(size_t cells) {
@@ -147,7 +147,7 @@ bool ScreenBuffer::Resize(size_t cells, int columns) {
     UpdateDefaultColors();
     return true;
   }
-  leftColumn_ = std::clamp(leftColumn_, 0, std::max(0, width_ - visibleColumns_));
+  if (client_) client_->ColumnsChanged();
   damage_.viewMoved = true;
   ReportChange(false);
   return true;
@@ -161,10 +161,10 @@ void ScreenBuffer::SetWindowSize(int visibleColumns, int visibleRows) {
   BeginChange();
   // A wider window may need a larger store for the room writes make.
   if (text_.size() < MinimumCells()) Reallocate(text_.size());
-  const int oldTop = topRow_, oldLeft = leftColumn_;
-  leftColumn_ = std::clamp(leftColumn_, 0, std::max(0, width_ - visibleColumns_));
+  const int oldTop = topRow_;
+  const bool columnsMoved = client_ && client_->ColumnsChanged();
   if (cursorRow_ - topRow_ > lastVisibleRow_) MoveTopTo(cursorRow_ - lastVisibleRow_);
-  if (topRow_ != oldTop || leftColumn_ != oldLeft) {
+  if (topRow_ != oldTop || columnsMoved) {
     damage_.viewMoved = true;
     ReportChange(false);
   }
@@ -263,14 +263,7 @@ bool ScreenBuffer::DiscardOldLines(size_t wanted) {
     topLine_ = kFirstLine;
     topRow_ = 0;
   }
-  if (selectionStart_ >= 0) {
-    if (static_cast<size_t>(std::min(selectionStart_, selectionEnd_)) < end) {
-      selectionStart_ = selectionEnd_ = -1;
-    } else {
-      selectionStart_ -= static_cast<ptrdiff_t>(removed);
-      selectionEnd_ -= static_cast<ptrdiff_t>(removed);
-    }
-  }
+  if (client_) client_->LinesDiscarded(lines);
   if (damage_.firstRow >= 0) {
     damage_.firstRow = std::max(damage_.firstRow - lines, 0);
     damage_.lastRow = std::max(damage_.lastRow - lines, 0);
@@ -291,8 +284,7 @@ bool ScreenBuffer::DropLinesBelowCursor() {
   std::fill(attributes_.begin() + static_cast<ptrdiff_t>(end),
             attributes_.begin() + static_cast<ptrdiff_t>(used_), 0);
   used_ = end;
-  if (selectionEnd_ > static_cast<ptrdiff_t>(end) || selectionStart_ > static_cast<ptrdiff_t>(end))
-    selectionStart_ = selectionEnd_ = -1;
+  if (client_) client_->LinesDropped(cursorRow_);
   damage_.viewMoved = true;
   return true;
 }
@@ -314,11 +306,6 @@ void ScreenBuffer::OpenGap(size_t at, size_t cells) {
   shift(write_);
   shift(lineStart_);
   shift(topLine_);
-  if (selectionStart_ >= 0) {
-    for (ptrdiff_t* offset : {&selectionStart_, &selectionEnd_}) {
-      if (*offset > static_cast<ptrdiff_t>(at)) *offset += static_cast<ptrdiff_t>(cells);
-    }
-  }
 }
 
 // ---- The write path ------------------------------------------------------------
@@ -788,7 +775,7 @@ std::vector<ScreenCell> ScreenBuffer::ReadCells(int row, int column, int count) 
   return cells;
 }
 
-// ---- Clearing and the view ----------------------------------------------------------
+// ---- Clearing and scrolling ------------------------------------------------------------
 
 void ScreenBuffer::ClearStore(bool keepScrollBack) {
   if (keepScrollBack) {
@@ -809,8 +796,6 @@ void ScreenBuffer::ClearStore(bool keepScrollBack) {
     used_ = write_ = lineStart_ = topLine_ = kFirstLine;
     cursorRow_ = column_ = topRow_ = 0;
   }
-  leftColumn_ = 0;
-  selectionStart_ = selectionEnd_ = -1;
   damage_.viewMoved = true;
   if (client_) client_->Cleared(keepScrollBack);
 }
@@ -822,36 +807,29 @@ void ScreenBuffer::Clear(bool keepScrollBack) {
   ReportChange(false);
 }
 
-void ScreenBuffer::ScrollView(ScrollAxis axis, ScrollAction action, int position) {
-  if (!EnsureStore()) return;
-  const bool vertical = axis == ScrollAxis::Vertical;
-  const int current = vertical ? topRow_ : leftColumn_;
-  const int page = vertical ? std::max(lastVisibleRow_, 1) : std::max(visibleColumns_ / 2, 1);
-  int target = current;
+int ScrollTarget(ScrollAction action, int current, int page, int position) {
   switch (action) {
     case ScrollAction::LineBack:
-      target = current - 1;
-      break;
+      return current - 1;
     case ScrollAction::LineForward:
-      target = current + 1;
-      break;
+      return current + 1;
     case ScrollAction::PageBack:
-      target = current - page;
-      break;
+      return current - page;
     case ScrollAction::PageForward:
-      target = current + page;
-      break;
+      return current + page;
     case ScrollAction::Position:
-      target = position;
-      break;
+      return position;
   }
-  target = std::clamp(target, 0, vertical ? cursorRow_ : std::max(0, width_ - visibleColumns_));
-  if (target == current) return;
+  return current;
+}
+
+void ScreenBuffer::ScrollRows(ScrollAction action, int position) {
+  if (!EnsureStore()) return;
+  const int target = std::clamp(
+      ScrollTarget(action, topRow_, std::max(lastVisibleRow_, 1), position), 0, cursorRow_);
+  if (target == topRow_) return;
   BeginChange();
-  if (vertical)
-    MoveTopTo(target);
-  else
-    leftColumn_ = target;
+  MoveTopTo(target);
   damage_.viewMoved = true;
   ReportChange(false);
 }
@@ -905,20 +883,14 @@ uint8_t ScreenBuffer::InverseAttribute() const {
   return static_cast<uint8_t>((colors << 4) | (colors >> 4));
 }
 
-void ScreenBuffer::SetSelection(ptrdiff_t start, ptrdiff_t end) {
-  if (start < 0 || end < 0) start = end = -1;
-  selectionStart_ = start;
-  selectionEnd_ = end;
-}
-
 ScreenRowView ScreenBuffer::Row(int row) const {
   ScreenRowView view;
   if (row < 0 || text_.empty()) return view;
-  view.offset = LineOfRow(row);
-  if (view.offset >= used_) return view;
-  view.text = text_.data() + view.offset;
-  view.attributes = attributes_.data() + view.offset;
-  view.length = LineLength(view.offset);
+  const size_t line = LineOfRow(row);
+  if (line >= used_) return view;
+  view.text = text_.data() + line;
+  view.attributes = attributes_.data() + line;
+  view.length = LineLength(line);
   return view;
 }
 
@@ -926,8 +898,7 @@ ScreenRowView ScreenBuffer::Row(int row) const {
 
 bool ScreenBuffer::CursorShown() const {
   const int screenRow = cursorRow_ - topRow_;
-  return cursorVisible_ && column_ >= leftColumn_ && column_ < leftColumn_ + visibleColumns_ &&
-         screenRow >= 0 && screenRow <= lastVisibleRow_;
+  return cursorVisible_ && screenRow >= 0 && screenRow <= lastVisibleRow_;
 }
 
 void ScreenBuffer::ReportCursor() {
@@ -991,7 +962,7 @@ void ScreenBuffer::Touch(int row, int column) {
 void ScreenBuffer::ReportChange(bool showCursor) {
   if (showCursor && !deferred_) cursorVisible_ = true;
   if (!client_) return;
-  if (damage_.viewMoved) client_->ViewChanged(topRow_, leftColumn_);
+  if (damage_.viewMoved) client_->ViewChanged(topRow_);
   if (damage_.viewMoved || cursorRow_ != damage_.cursorRowBefore)
     client_->ScrollRangeChanged(topRow_, cursorRow_);
   if (damage_.firstRow >= 0)

@@ -1,17 +1,20 @@
 #pragma once
-// The screen buffer's store, its write path and its view.
+// The screen model: the store, its write path and the screen's top row.
 //
 // Data flow: console output (the shell's own, a captured program's, the line
 // editor's echo) arrives as bytes at Write, is decoded from the current code
 // page, runs through the ANSI interpreter and the control characters, and
 // lands in two parallel arrays of cells: the characters and their attribute
 // bytes. The arrays hold the lines one after the other, each ended by a NUL
-// cell, after two leading NULs; cells after the last line are 0. The view (top
-// row, left column, window size) selects what the client paints; the client
-// hears of every change through ScreenClient and reads rows back with Row.
+// cell, after two leading NULs; cells after the last line are 0. The model
+// tells its client of every change through ScreenClient; the client (a
+// window's ScreenView, or the terminal front end) reads rows back with Row.
 //
-// Offsets are cell indexes into the arrays; rows count lines from the first
-// line kept (store rows); screen row r is store row TopRow() + r.
+// Rows count lines from the first line kept (store rows). The screen is the
+// window-sized part of the store from the top row on: screen row r is store
+// row TopRow() + r for positioned writes, moves and read-back, and the top
+// row is also the first row a window shows, so it is the model's (see
+// screen_view.h). The write path moves it to keep the cursor on the screen.
 //
 // The client may run the message pump (and so cause more writes) only from
 // Flush and WaitWhilePaused, which come when the buffer is consistent; the
@@ -57,7 +60,6 @@ struct ScreenSettings {
 
 // One line of the store as the painter reads it.
 struct ScreenRowView {
-  size_t offset = 0;  // of its first cell (compare with the selection offsets)
   const char32_t* text = nullptr;
   const uint8_t* attributes = nullptr;
   int length = 0;
@@ -70,6 +72,7 @@ class ScreenBuffer {
   ScreenBuffer& operator=(const ScreenBuffer&) = delete;
 
   void SetClient(ScreenClient* client) { client_ = client; }
+  ScreenClient* Client() const { return client_; }
   // The settings every later operation reads; nothing already written or
   // allocated changes with them.
   void Configure(const ScreenSettings& settings) { settings_ = settings; }
@@ -89,7 +92,9 @@ class ScreenBuffer {
   void Clear(bool keepScrollBack);
   void FillRegion(int top, int left, int bottom, int right, int attribute);
   void SetDefaultColors(int attribute);
-  void ScrollView(ScrollAxis axis, ScrollAction action, int position);
+  // Moves the screen's top row (between 0 and the cursor's row): a view
+  // scrolling vertically. Positioned writes and read-back go with it.
+  void ScrollRows(ScrollAction action, int position);
   bool Resize(size_t cells, int columns);
   void SetWindowSize(int visibleColumns, int visibleRows);
   void DeferUpdates(bool defer);
@@ -105,20 +110,16 @@ class ScreenBuffer {
   // For the painter.
   ScreenRowView Row(int row) const;
   int TopRow() const { return topRow_; }
-  int LeftColumn() const { return leftColumn_; }
   int CursorRow() const { return cursorRow_; }
   int CursorColumn() const { return column_; }
   int Width() const { return width_; }
   int VisibleColumns() const { return visibleColumns_; }
   int LastVisibleRow() const { return lastVisibleRow_; }
-  // Shown, and its place is inside the view (focus is the client's business).
+  // Shown, and on one of the screen's rows (the columns are a view's
+  // business, focus the display's).
   bool CursorShown() const;
   // The bar's width in percent of a cell (CursorIns or CursorOver).
   int CursorWidthPercent() const { return cursorPercent_; }
-  // Offsets of the marked text, -1 when nothing is marked.
-  ptrdiff_t SelectionStart() const { return selectionStart_; }
-  ptrdiff_t SelectionEnd() const { return selectionEnd_; }
-  void SetSelection(ptrdiff_t start, ptrdiff_t end);
   uint32_t DefaultForeground() const { return defaultForeground_; }
   uint32_t DefaultBackground() const { return defaultBackground_; }
   // The palette numbers of the default colours (0 for one that is not in
@@ -211,7 +212,7 @@ class ScreenBuffer {
   size_t lineStart_ = 0;
   size_t topLine_ = 0;
   int cursorRow_ = 0, column_ = 0;
-  int topRow_ = 0, leftColumn_ = 0;
+  int topRow_ = 0;
   int screenColumns_ = 80, width_ = 80;
   int visibleColumns_ = 80, lastVisibleRow_ = 24;
   uint32_t systemText_ = 0x000000, systemWindow_ = 0xFFFFFF;
@@ -220,7 +221,6 @@ class ScreenBuffer {
   std::array<PendingChar, 16> sequence_ = {};
   int sequenceLength_ = 0;
   int savedRow_ = 0, savedColumn_ = 0;
-  ptrdiff_t selectionStart_ = -1, selectionEnd_ = -1;
   bool paused_ = false;
   bool deferred_ = false;
   bool cursorVisible_ = false;

@@ -25,6 +25,7 @@
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
+#include "shell/console/screen_view.h"
 #include "shell/base/frontend.h"
 #include "shell/vars/log.h"
 #include "shell/base/output.h"
@@ -184,24 +185,18 @@ Value KeyWaiting() { return Number(KeyAvailable() ? 1 : 0); }
 Value Pipe() { return Number(platform::KindOf(0) == platform::HandleKind::Pipe ? 1 : 0); }
 
 
-// The marked text, in the current code page; lines end with CR LF.
+// The marked text of the window's view, in the current code page; lines end
+// with CR LF. Nothing is marked without a window.
 Value Selected() {
-  const ScreenBuffer& screen = TheScreen();
-  const ptrdiff_t start = std::min(screen.SelectionStart(), screen.SelectionEnd());
-  const ptrdiff_t end = std::max(screen.SelectionStart(), screen.SelectionEnd());
   std::string text;
-  if (start < 0 || end <= start) return text;
+  const ScreenView* view = ShownScreenView();
+  if (!view) return text;
   const int codePage = CurrentCodePage();
-  for (int r = 0;; ++r) {
-    const ScreenRowView row = screen.Row(r);
-    if (row.text == nullptr) break;
-    const ptrdiff_t first = static_cast<ptrdiff_t>(row.offset);
-    if (first >= end) break;
-    const ptrdiff_t lineEnd = first + row.length;
-    if (lineEnd < start) continue;
-    if (first > start) text += "\r\n";
-    for (ptrdiff_t at = std::max(first, start); at < std::min(lineEnd, end); ++at) {
-      const char32_t c = row.text[at - first];
+  bool first = true;
+  for (const std::u32string& line : view->SelectedLines()) {
+    if (!first) text += "\r\n";
+    first = false;
+    for (const char32_t c : line) {
       if (codePage == kCodePageUtf8) {
         AppendUtf8(text, c);
       } else {

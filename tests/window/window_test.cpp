@@ -48,7 +48,7 @@ window::WindowConsole& Console() {
     static char* argv[] = {name, nullptr};
     window::WindowConsole* created = window::CreateWindowConsole(&argc, argv);
     SetFrontEnd(created);
-    SetScreenClient(created);
+    SetScreenClient(&created->View());
     return created;
   }();
   return *console;
@@ -330,7 +330,7 @@ TEST_F(WindowTest, WindowStatePlacesTheFrame) {
     }
   }
   *gOptions = saved;
-  SetScreenClient(&Console());
+  SetScreenClient(&Console().View());
 }
 
 std::string ReadFile(const std::string& path) {

@@ -15,6 +15,7 @@
 
 #include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
+#include "shell/console/screen_view.h"
 
 namespace crvn {
 namespace {
@@ -104,9 +105,7 @@ class RecordingClient : public ScreenClient {
     Log("rows " + std::to_string(firstRow) + "-" + std::to_string(lastRow) + " from " +
         std::to_string(firstColumn));
   }
-  void ViewChanged(int topRow, int leftColumn) override {
-    Log("view " + std::to_string(topRow) + "," + std::to_string(leftColumn));
-  }
+  void ViewChanged(int topRow) override { Log("view " + std::to_string(topRow)); }
   void ScrollRangeChanged(int topRow, int cursorRow) override {
     Log("range " + std::to_string(topRow) + "," + std::to_string(cursorRow));
   }
@@ -519,7 +518,7 @@ TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
   }
 }
 
-// ---- Clearing, the view and resizing --------------------------------------------------------
+// ---- Clearing, following the cursor and resizing------------------------------------------------
 
 TEST_F(ScreenTest, ClearWithAndWithoutScrollBack) {
   screen->Write("a\r\nb\r\nc", -1, 0);
@@ -530,7 +529,7 @@ TEST_F(ScreenTest, ClearWithAndWithoutScrollBack) {
   EXPECT_TRUE(GridIs(*screen, {{U"a"}, {U"b"}}))
       << "the current line not cleared, or lines above lost";
   EXPECT_EQ(client.events.front(), "cleared");
-  screen->ScrollView(ScrollAxis::Vertical, ScrollAction::LineBack, 0);
+  screen->ScrollRows(ScrollAction::LineBack, 0);
   EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'b') << "scroll-back not reachable";
 
   screen->Write("d", -1, 0);
@@ -567,43 +566,6 @@ TEST_F(ScreenTest, ViewFollowsTheCursorInScrollLinesJumps) {
     EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'0' + c.top % 10)
         << c.fault << ": top line and top row disagree";
   }
-}
-
-TEST_F(ScreenTest, ScrollingTheView) {
-  ASSERT_TRUE(screen->Resize(kCells, 2 * kWidth));  // wider than the window
-  for (int n = 0; n < 20; ++n)
-    screen->Write(std::string(1, static_cast<char>('a' + n)) + "\n", -1, 0);
-  ASSERT_EQ(screen->TopRow(), 16);
-  const struct {
-    const char* fault;
-    ScrollAxis axis;
-    ScrollAction action;
-    int position;
-    int expected;
-  } steps[] = {
-      {"page back not the window's rows", ScrollAxis::Vertical, ScrollAction::PageBack, 0, 12},
-      {"line back", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 11},
-      {"position not clamped to the cursor row", ScrollAxis::Vertical, ScrollAction::Position, 100,
-       20},
-      {"position not clamped to 0", ScrollAxis::Vertical, ScrollAction::Position, -5, 0},
-      {"line back went above the first row", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 0},
-      {"sideways page not half the visible columns", ScrollAxis::Horizontal,
-       ScrollAction::PageForward, 0, 5},
-      {"sideways position not clamped to width - visible columns", ScrollAxis::Horizontal,
-       ScrollAction::Position, 50, 10},
-  };
-  for (const auto& step : steps) {
-    screen->ScrollView(step.axis, step.action, step.position);
-    const bool vertical = step.axis == ScrollAxis::Vertical;
-    EXPECT_EQ(vertical ? screen->TopRow() : screen->LeftColumn(), step.expected) << step.fault;
-    if (vertical && screen->TopRow() < 20) {
-      EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'a' + screen->TopRow())
-          << step.fault << ": top line and top row disagree";
-    }
-  }
-  client.events.clear();
-  screen->ScrollView(ScrollAxis::Vertical, ScrollAction::LineBack, 0);
-  EXPECT_TRUE(client.events.empty()) << "a scroll that changed nothing was reported";
 }
 
 TEST_F(ScreenTest, ResizeKeepsContents) {
@@ -678,13 +640,234 @@ TEST_F(ScreenTest, ClientIsToldEveryChange) {
        {"wait", "rows 0-0 from 2"}},
       {"view scroll not told",
        [](ScreenBuffer& s) { s.Write("\n\n\n\n\n", -1, 0); },
-       {"hidden 0,2", "view 2,0", "range 2,5", "cursor 5,0", "flush"}},
+       {"hidden 0,2", "view 2", "range 2,5", "cursor 5,0", "flush"}},
   };
   for (const auto& c : cases) {
     Fresh();
     screen->Write("AB", -1, 0);
     client.events.clear();
     c.action(*screen);
+    EXPECT_EQ(client.events, c.events) << c.fault;
+  }
+}
+
+// ---- The view ----------------------------------------------------------------------------------
+
+// A window's view: the screen reports to it, and it to the recording client.
+class ScreenViewTest : public ScreenTest {
+ protected:
+  void Show() {
+    view = std::make_unique<ScreenView>(*screen, client);
+    screen->SetClient(view.get());
+    client.events.clear();
+  }
+  std::u32string Marked() const {
+    std::u32string text;
+    for (const std::u32string& line : view->SelectedLines()) text += line + U"|";
+    return text;
+  }
+  std::unique_ptr<ScreenView> view;
+};
+
+TEST_F(ScreenViewTest, ScrollingTheView) {
+  ASSERT_TRUE(screen->Resize(kCells, 2 * kWidth));  // wider than the window
+  Show();
+  for (int n = 0; n < 20; ++n)
+    screen->Write(std::string(1, static_cast<char>('a' + n)) + "\n", -1, 0);
+  ASSERT_EQ(view->TopRow(), 16);
+  const struct {
+    const char* fault;
+    ScrollAxis axis;
+    ScrollAction action;
+    int position;
+    int expected;
+  } steps[] = {
+      {"page back not the window's rows", ScrollAxis::Vertical, ScrollAction::PageBack, 0, 12},
+      {"line back", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 11},
+      {"position not clamped to the cursor row", ScrollAxis::Vertical, ScrollAction::Position, 100,
+       20},
+      {"position not clamped to 0", ScrollAxis::Vertical, ScrollAction::Position, -5, 0},
+      {"line back went above the first row", ScrollAxis::Vertical, ScrollAction::LineBack, 0, 0},
+      {"sideways page not half the visible columns", ScrollAxis::Horizontal,
+       ScrollAction::PageForward, 0, 5},
+      {"sideways position not clamped to width - visible columns", ScrollAxis::Horizontal,
+       ScrollAction::Position, 50, 10},
+  };
+  for (const auto& step : steps) {
+    view->Scroll(step.axis, step.action, step.position);
+    const bool vertical = step.axis == ScrollAxis::Vertical;
+    EXPECT_EQ(vertical ? view->TopRow() : view->LeftColumn(), step.expected) << step.fault;
+    if (vertical && view->TopRow() < 20) {
+      EXPECT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'a' + view->TopRow())
+          << step.fault << ": top line and top row disagree";
+    }
+  }
+  client.events.clear();
+  view->Scroll(ScrollAxis::Vertical, ScrollAction::LineBack, 0);
+  view->Scroll(ScrollAxis::Horizontal, ScrollAction::PageForward, 0);
+  EXPECT_TRUE(client.events.empty()) << "a scroll that changed nothing was reported";
+}
+
+// Scrolled back, the screen's rows are the ones shown: positioned writes and
+// read-back address them, and only the write path brings the view back to
+// the cursor.
+TEST_F(ScreenViewTest, WritingWhileScrolledBack) {
+  const struct {
+    const char* fault;
+    std::function<void(ScreenBuffer&)> action;
+    int top;
+    int row;  // a store row, and the character at its start
+    char32_t character;
+  } cases[] = {
+      {"a write did not bring the view back to the cursor",
+       [](ScreenBuffer& s) { s.Write("x", -1, 0); }, 17, 20, U'x'},
+      {"a positioned write missed the top row shown, or moved the view",
+       [](ScreenBuffer& s) { s.WriteAt(0, 0, U"Z", 1, -1); }, 12, 12, U'Z'},
+      {"a move and a write inside the rows shown moved the view",
+       [](ScreenBuffer& s) {
+         s.GotoXY(2, 0);
+         s.Write("Y", -1, 0);
+       },
+       12, 14, U'Y'},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    Show();
+    for (int n = 0; n < 20; ++n)
+      screen->Write(std::string(1, static_cast<char>('a' + n)) + "\n", -1, 0);
+    view->Scroll(ScrollAxis::Vertical, ScrollAction::PageBack, 0);
+    ASSERT_EQ(view->TopRow(), 12);
+    ASSERT_EQ(screen->ReadCells(0, 0, 1)[0].character, U'm') << "read-back not from the top row";
+    c.action(*screen);
+    EXPECT_EQ(view->TopRow(), c.top) << c.fault;
+    EXPECT_EQ(RowText(*screen, c.row).substr(0, 1), std::u32string(1, c.character)) << c.fault;
+  }
+}
+
+TEST_F(ScreenViewTest, SelectionKeepsToItsCells) {
+  const struct {
+    const char* fault;
+    ScreenPoint start, end;
+    std::function<void(ScreenBuffer&)> action;
+    std::u32string marked;  // the lines, each followed by |
+  } cases[] = {
+      {"lines across not taken whole, or the ends wrong",
+       {0, 1},
+       {2, 1},
+       [](ScreenBuffer&) {},
+       U"B|CD|E|"},
+      {"ends given the other way round", {2, 1}, {0, 1}, [](ScreenBuffer&) {}, U"B|CD|E|"},
+      {"an end at a line's first column took that line",
+       {0, 1},
+       {2, 0},
+       [](ScreenBuffer&) {},
+       U"B|CD|"},
+      {"a positioned write lengthening an earlier line moved the selection",
+       {1, 0},
+       {1, 2},
+       [](ScreenBuffer& s) { s.WriteAt(0, 5, U"x", 1, -1); },
+       U"CD|"},
+      {"text written at an earlier line's end moved the selection",
+       {1, 0},
+       {1, 2},
+       [](ScreenBuffer& s) {
+         s.GotoXY(0, 2);
+         s.Write("ZZ", -1, 0);
+       },
+       U"CD|"},
+      {"clearing the screen kept the selection",
+       {1, 0},
+       {1, 2},
+       [](ScreenBuffer& s) { s.Clear(true); },
+       U""},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    Show();
+    screen->Write("AB\r\nCD\r\nEF", -1, 0);
+    view->SetSelection(c.start, c.end);
+    c.action(*screen);
+    EXPECT_EQ(Marked(), c.marked) << c.fault;
+  }
+  view->SetSelection({0, 0}, {0, 2});
+  EXPECT_TRUE(view->Selected(0, 1));
+  EXPECT_FALSE(view->Selected(0, 2)) << "the end cell painted as marked";
+  view->SetSelection({0, -1}, {0, 2});
+  EXPECT_FALSE(view->HasSelection()) << "a place outside the store marked";
+}
+
+TEST_F(ScreenViewTest, SelectionMovesUpWhenOldLinesAreDiscarded) {
+  ASSERT_TRUE(screen->Resize(16000, kWidth));
+  Show();
+  auto write = [this](int from, int to) {
+    for (int n = from; n < to; ++n) {
+      char text[8];
+      std::snprintf(text, sizeof text, "L%04d", n);
+      screen->Write(std::string(text) + "\r\n", -1, 0);
+    }
+  };
+  write(0, 2000);
+  const int row = screen->CursorRow() - 1;
+  view->SetSelection({row, 0}, {row, 5});
+  ASSERT_EQ(Marked(), U"L1999|");
+  write(2000, 4000);
+  ASSERT_LT(screen->CursorRow(), 4000) << "nothing was discarded";
+  EXPECT_EQ(Marked(), U"L1999|") << "the selection did not move up with its line";
+  EXPECT_LT(view->SelectionStart().row, row);
+
+  view->SetSelection({0, 0}, {1, 2});
+  write(4000, 6000);
+  EXPECT_FALSE(view->HasSelection()) << "a selection of discarded lines kept";
+}
+
+TEST_F(ScreenViewTest, ViewReportsItsOwnMoves) {
+  const auto scrolledRight = [](ScreenBuffer&, ScreenView& v) {
+    v.Scroll(ScrollAxis::Horizontal, ScrollAction::Position, 10);
+  };
+  const auto nothing = [](ScreenBuffer&, ScreenView&) {};
+  const struct {
+    const char* fault;
+    std::function<void(ScreenBuffer&, ScreenView&)> before, action;
+    int left;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"a write past the columns shown left the cursor shown",
+       nothing,
+       [](ScreenBuffer& s, ScreenView&) { s.Write("CD", -1, 0); },
+       0,
+       {"rows 0-0 from 12", "hidden 0,14", "flush"}},
+      {"a sideways scroll not reported as a move, or the cursor hidden inside the columns",
+       nothing,
+       [](ScreenBuffer&, ScreenView& v) {
+         v.Scroll(ScrollAxis::Horizontal, ScrollAction::PageForward, 0);
+       },
+       5,
+       {"view 0", "range 0,0", "cursor 0,12", "flush"}},
+      {"a wider window did not pull the left column back",
+       scrolledRight,
+       [](ScreenBuffer& s, ScreenView&) { s.SetWindowSize(kWidth + 5, kRows); },
+       5,
+       {"view 0", "range 0,0", "cursor 0,12", "flush"}},
+      {"a window size that moved nothing was reported",
+       scrolledRight,
+       [](ScreenBuffer& s, ScreenView&) { s.SetWindowSize(kWidth, kRows); },
+       10,
+       {}},
+      {"clearing the screen left the view scrolled sideways",
+       scrolledRight,
+       [](ScreenBuffer& s, ScreenView&) { s.Clear(true); },
+       0,
+       {"cleared", "view 0", "range 0,0", "cursor 0,0", "flush"}},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    ASSERT_TRUE(screen->Resize(kCells, 2 * kWidth));  // wider than the window
+    Show();
+    screen->Write("0123456789AB", -1, 0);
+    c.before(*screen, *view);
+    client.events.clear();
+    c.action(*screen, *view);
+    EXPECT_EQ(view->LeftColumn(), c.left) << c.fault;
     EXPECT_EQ(client.events, c.events) << c.fault;
   }
 }

@@ -14,6 +14,7 @@
 #include "shell/config/options.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
+#include "shell/console/screen_view.h"
 #include "shell/base/state.h"
 #include "shell/base/country.h"
 #include "shell/config/settings.h"
@@ -183,18 +184,34 @@ TEST_F(InternalVarsTest, PlainConsoleValues) {
   EXPECT_GT(std::stoi(Query("_rows")), 0);
 }
 
+// A window's display that paints nothing.
+class NoDisplay final : public ScreenClient {
+  void RowsChanged(int, int, int) override {}
+  void ViewChanged(int) override {}
+  void ScrollRangeChanged(int, int) override {}
+  void CursorChanged(bool, int, int) override {}
+  void CellsWritten(int, int, int) override {}
+  void Cleared(bool) override {}
+  void Bell() override {}
+  void Flush() override {}
+  void WaitWhilePaused() override {}
+};
+
 TEST_F(InternalVarsTest, SelectedIsTheMarkedTextAcrossLines) {
   ASSERT_TRUE(ScreenResize(4000, 20));
   ScreenClear(false);
   ScreenWrite("alpha\r\nbeta gamma", -1, 0);
-  ScreenBuffer& screen = TheScreen();
-  const ScreenRowView first = screen.Row(screen.TopRow());
-  const ScreenRowView second = screen.Row(screen.TopRow() + 1);
-  screen.SetSelection(static_cast<ptrdiff_t>(first.offset) + 2,
-                      static_cast<ptrdiff_t>(second.offset) + 4);
+  NoDisplay display;
+  ScreenView view(TheScreen(), display);
+  SetScreenClient(&view);
+  const int top = view.TopRow();
+  view.SetSelection({top, 2}, {top + 1, 4});
   EXPECT_EQ(Query("_selected"), "pha\r\nbeta");
-  screen.SetSelection(-1, -1);
+  view.ClearSelection();
   EXPECT_EQ(Query("_selected"), "") << "nothing marked";
+  view.SetSelection({top, 2}, {top + 1, 4});
+  SetScreenClient(nullptr);
+  EXPECT_EQ(Query("_selected"), "") << "marked text without a window";
 }
 
 // The power supply as sysfs shows it, in a scratch directory.
