@@ -224,6 +224,10 @@ int CmdOption(int argc, char**) {
   }
   std::string_view tail = SkipBlanks(CurrentArgumentText());
   if (tail.substr(0, 2) != "//") return ReportError(kMsgSyntaxError, tail);
+  // What the parts before a refused one changed is in effect too.
+  struct Apply {
+    ~Apply() { ApplySettings(); }
+  } apply;
   while (!tail.empty()) {
     tail.remove_prefix(2);
     const size_t next = tail.find("//");
@@ -235,7 +239,6 @@ int CmdOption(int argc, char**) {
     if (result == 1 || (result == kDirectiveInclude && !ReadIniFile(part)))
       return ReportError(kMsgCommandLineDirective, shown);
   }
-  ApplySettings();
   return 0;
 }
 

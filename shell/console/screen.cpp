@@ -1,5 +1,5 @@
 // The shell's one screen: the model, kept in step with the option record,
-// and the design's screen operations on it.
+// and the screen operations on it.
 
 #include "shell/console/screen.h"
 

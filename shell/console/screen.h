@@ -105,7 +105,7 @@ void SetScreenClient(ScreenClient* client);
 // The view the screen's client is (the window's), nullptr when it is none.
 ScreenView* ShownScreenView();
 
-// The design's operations on the one buffer. Text is bytes in the current
+// The screen operations on the one buffer. Text is bytes in the current
 // code page; attribute -1 leaves cell attributes as they are.
 void ScreenWrite(std::string_view text, int attribute, int flags);
 void ScreenWriteAt(int row, int column, std::u32string_view text, int count, int attribute);

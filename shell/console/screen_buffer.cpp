@@ -34,7 +34,8 @@ constexpr size_t kMinimumCells = 2048;
 constexpr size_t kMinimumLines = 16;
 // ScreenFillRegion writes at most this many blanks per row.
 constexpr int kFillLimit = 511;
-// ESC, '[', parameters and the closing NUL of the original buffer.
+// The longest escape sequence kept while it is read: ESC, '[', the
+// parameters and a final cell to spare; longer ones are written out as text.
 constexpr int kSequenceCells = 16;
 constexpr int kLargestParameter = 9999;
 
@@ -57,8 +58,9 @@ bool IsPrintableAscii(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7F;
 }
 
-// Blanks a TAB writes at `column`. The AND is the original rule, so a
-// TabStops that is not a power of two does not give the next multiple.
+// Blanks a TAB writes at `column`: up to where the column ANDed with
+// TabStops - 1 is 0, so a TabStops that is not a power of two does not give
+// the next multiple.
 int TabWidth(int column, uint32_t tabStops) {
   const int stops = tabStops ? static_cast<int>(tabStops) : 8;
   return stops - (column & (stops - 1));

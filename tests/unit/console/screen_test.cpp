@@ -881,6 +881,15 @@ int CursorColumnAfter(std::string_view text) {
   return column;
 }
 
+// A buffer made without settings (the tests, the benchmark) must behave as
+// the shell's screen does under the options' defaults.
+TEST(ShellScreen, SettingsDefaultsAreTheOptionDefaults) {
+  const ShellOptions saved = *gOptions;
+  InitOptions(*gOptions);
+  EXPECT_TRUE(TheScreen().Settings() == ScreenSettings{});
+  *gOptions = saved;
+}
+
 // The shell's screen acts on the option record as it stands when it is used:
 // a change made anywhere, even without the settings being applied, counts
 // from the next operation on.
