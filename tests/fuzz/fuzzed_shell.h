@@ -18,8 +18,10 @@ namespace crvn::fuzzing {
 
 // Once, from LLVMFuzzerInitialize.
 inline void ConfineShell() {
-  // A fuzzed input must never start a program.
+  // A fuzzed input must never start a program, nor set the machine's clock:
+  // DATE and TIME set the test clock instead (the fuzz targets run as root).
   gProgramsAllowed = false;
+  setenv("CRVN_TEST_CLOCK", "the machine's time, never set", 1);
   const int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   char directory[] = "/tmp/crvnfuzzXXXXXX";
