@@ -24,6 +24,8 @@ def clean_env(home, **extra):
         "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
         "XDG_RUNTIME_DIR": os.path.join(home, "run"),
         "TERM": "dumb",
+        # The machine's time, but DATE and TIME never set the real clock.
+        "CRVN_TEST_CLOCK": "the machine's time, never set",
     }
     env.update(extra)
     return env

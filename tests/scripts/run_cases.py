@@ -178,6 +178,9 @@ def make_env(root, case):
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "XDG_RUNTIME_DIR": os.path.join(root, "run"),
         "TMPDIR": os.path.join(root, "tmp"),
+        # DATE and TIME move only this clock (the machine's time, never set):
+        # the tests run as root in CI, where they could set the real clock.
+        "CRVN_TEST_CLOCK": "the machine's time, never set",
     }
     for d in env.values():
         if d.startswith(root):
