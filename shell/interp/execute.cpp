@@ -1,5 +1,6 @@
 #include "shell/interp/execute.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/errors.h"
@@ -158,16 +159,195 @@ bool SkipConditionals(LineRun& run) {
 
 enum class Step { Next, Stop };
 
+// The line ends before its next command: a break, a sentinel result, or the
+// batch file was closed.
+bool LineEnded(const LineRun& run) {
+  if (run.result == StopLine || run.result == AbandonLine || run.result == ReturnFromGosub)
+    return true;
+  const BatchFrame* frame = CurrentBatchFrame();
+  return frame && frame->closed;
+}
+
+// A command in back-quotes loses the quotes. False when the closing quote
+// cannot be found (the line stops).
+bool StripBackQuotes(std::string& line) {
+  if (line[0] != '`') return true;
+  line.erase(0, 1);
+  const long close = FindCommandEnd(line, 0, "`", "\"");
+  if (close < 0) return false;
+  if (static_cast<size_t>(close) < line.size()) line.erase(static_cast<size_t>(close), 1);
+  return true;
+}
+
+// A command inside an IFF branch or DO body being skipped goes without
+// running; the line goes on after it.
+std::optional<Step> SkipInactiveCommand(LineRun& run) {
+  std::string& line = run.line;
+  const int iffSkip = IffSkipTest(line);
+  const int doSkip = iffSkip ? 0 : DoSkipTest(line);
+  if (!iffSkip && !doSkip) return std::nullopt;
+  if (iffSkip == AbandonLine || doSkip == AbandonLine) {
+    run.result = AbandonLine;  // ENDDO or ITERATE: the pass of the body ends
+    return Step::Stop;
+  }
+  const std::string separator(1, Separator());
+  const long end = FindCommandEnd(line, 0, separator.c_str(), "`\"(");
+  if (end < 0) return Step::Stop;
+  line.erase(0, std::min(line.size(), static_cast<size_t>(end) + 1));
+  return line.empty() ? Step::Stop : Step::Next;
+}
+
+// "? [\"question\"] command" asks before the command runs. False when the
+// answer is N or Escape: the whole line ends.
+bool ConfirmCommand(std::string& line) {
+  if (line[0] != '?' || !IsConsole(kStdIn)) return true;
+  const size_t after = SkipBlanksAt(line, 1);
+  if (after >= line.size() || line[after] == '>' || line[after] == '|' ||
+      line[after] == Separator())
+    return true;
+  std::string question;
+  size_t commandStart = after;
+  if (line[after] == '"') {
+    const size_t close = line.find('"', after + 1);
+    if (close != std::string::npos) {
+      question = line.substr(after + 1, close - after - 1);
+      commandStart = SkipBlanksAt(line, close + 1);
+    }
+  }
+  if (question.empty() && commandStart == after) {
+    std::string copy = line.substr(after);
+    const long end = FindCommandEnd(copy, 0, nullptr, "`\"");
+    question = copy.substr(0, end < 0 ? copy.size() : static_cast<size_t>(end));
+    TrimCommand(question);
+  }
+  const int answer = YesNoPrompt(question, "Y/N");
+  if (answer == 'N' || answer == kEscapeKey) return false;
+  line.erase(0, commandStart);
+  return true;
+}
+
+// REM takes the rest of the line as its remark (unless redirected).
+bool IsRemark(const std::string& line) {
+  const size_t wordEnd = WordEnd(line, 0);
+  if (!EqualsNoCase(std::string_view(line).substr(0, wordEnd), "REM")) return false;
+  const size_t after = SkipBlanksAt(line, wordEnd);
+  return after >= line.size() || line[after] != '>';
+}
+
+// A block command whose line ends in an open parenthesis reads the lines of
+// its group. Returns the group's non-zero result when the line must stop.
+int ReadBlockGroup(std::string& line, std::string& quotes) {
+  size_t end = line.size();
+  while (end > 0 && IsBlank(line[end - 1])) --end;
+  if (end == 0 || line[end - 1] != '(' ||
+      !(end == 1 || line[end - 2] == ' ' || line[end - 2] == ',' || line[end - 2] == '\t'))
+    return 0;
+  line.resize(end);
+  if (const int group = ReadParenGroup(line, end - 1, false); group != 0) return group;
+  quotes += '(';
+  return 0;
+}
+
+// Single-stepping: the batch debugger decides whether the command runs.
+// Returns Stop when it must not; `suppressed` is set when the debugger is
+// quiet for the command's own lines (STEP).
+std::optional<Step> ConsultDebugger(LineRun& run, const std::string& line, bool& suppressed) {
+  if (!(run.mode & kLineFromBatch) || !BatchActive() || !gOptions->SingleStep ||
+      gDebuggerSuppressed != 0 || !IsConsole(kStdIn))
+    return std::nullopt;
+  switch (AskBatchDebugger(line)) {
+    case kDebugStep:
+      ++gDebuggerSuppressed;
+      suppressed = true;
+      break;
+    case kDebugJump:
+      run.result = 0;
+      return Step::Stop;
+    case kDebugQuit:
+      CloseAllBatchFrames();
+      return Step::Stop;
+    case kDebugEscape:
+      gOptions->SingleStep = 0;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The delimiter behind the command: || and && set the conditional for the
+// next one, a single | starts the pipe that takes the rest of the line (and
+// a group opened at its end). False when the line must stop.
+bool TakeDelimiter(LineRun& run, char delimiter, std::string& rest) {
+  run.last = Conditional::None;
+  if (delimiter == '&' && !rest.empty() && rest[0] == '&') {
+    run.last = Conditional::And;
+    rest.erase(0, 1);
+    return true;
+  }
+  if (delimiter != '|') return true;
+  if (!rest.empty() && rest[0] == '|') {
+    run.last = Conditional::Or;
+    rest.erase(0, 1);
+    return true;
+  }
+  size_t restEnd = rest.size();
+  while (restEnd > 0 && IsBlank(rest[restEnd - 1])) --restEnd;
+  if (restEnd >= 2 && rest[restEnd - 1] == '(' && IsBlank(rest[restEnd - 2])) {
+    rest.resize(restEnd);
+    if (const int group = ReadParenGroup(rest, restEnd - 1, false); group != 0) {
+      run.result = group;
+      return false;
+    }
+  }
+  if (StartPipe(run.context, rest) != 0) {
+    run.result = 2;
+    return false;
+  }
+  rest.clear();
+  return true;
+}
+
+// After the command: the title goes back, the redirections end, and the
+// rest of the line (or what a pipe or a rerun hands back) is the new line.
+Step FinishCommand(LineRun& run, int row, std::string& rest) {
+  if (row < 0) {
+    if (const BatchFrame* frame = CurrentBatchFrame())
+      SetShellTitle(frame->name);
+    else
+      SetShellTitle(std::nullopt);
+  }
+  if (gShell.BreakState) {
+    run.result = kResultCancelled;
+    return Step::Stop;
+  }
+  std::string& line = run.line;
+  if (run.result == RerunLine) {
+    run.result = 0;
+    line = TakeRerunText();
+  } else {
+    line = std::move(rest);
+  }
+  gShell.outputPause = false;
+  PumpMessages(false);
+  // The redirections end; a pipe's right side has ended too and hands back
+  // the rest of its line, and its exit code decides && and ||.
+  RestoreRedirection(run.context, run.result);
+  if (!run.context.handedBack.empty()) line = std::move(run.context.handedBack);
+  run.context.handedBack.clear();
+  if (!SkipConditionals(run)) return Step::Stop;
+  if (gLineDepth == 1 && HandBackToPipeParent(line)) return Step::Stop;
+  return line.empty() ? Step::Stop : Step::Next;
+}
+
 // One command of the line (the per-command loop).
 Step RunOneCommand(LineRun& run) {
   if (gShell.BreakState) {
-    run.result = 3;
+    run.result = kResultCancelled;
     return Step::Stop;
   }
   gShell.outputPause = false;
-  if (run.result == StopLine || run.result == AbandonLine || run.result == ReturnFromGosub)
-    return Step::Stop;
-  if (const BatchFrame* frame = CurrentBatchFrame(); frame && frame->closed) return Step::Stop;
+  if (LineEnded(run)) return Step::Stop;
 
   std::string& line = run.line;
   size_t start = 0;
@@ -176,13 +356,7 @@ Step RunOneCommand(LineRun& run) {
   if (line.empty()) return Step::Stop;
   ApplySettings();
 
-  // A command in back-quotes: the quotes go.
-  if (line[0] == '`') {
-    line.erase(0, 1);
-    const long close = FindCommandEnd(line, 0, "`", "\"");
-    if (close < 0) return Step::Stop;
-    if (static_cast<size_t>(close) < line.size()) line.erase(static_cast<size_t>(close), 1);
-  }
+  if (!StripBackQuotes(line)) return Step::Stop;
   if (line.size() > kLineMaximum) {
     ReportError(kMsgCommandLineTooLong);
     return Step::Stop;
@@ -196,58 +370,12 @@ Step RunOneCommand(LineRun& run) {
   }
   if (line.empty() || line[0] == ':') return Step::Stop;
 
-  // A command inside an IFF branch or DO body being skipped.
-  const int iffSkip = IffSkipTest(line);
-  const int doSkip = iffSkip ? 0 : DoSkipTest(line);
-  if (iffSkip || doSkip) {
-    if (iffSkip == AbandonLine || doSkip == AbandonLine) {
-      run.result = AbandonLine;  // ENDDO or ITERATE: the pass of the body ends
-      return Step::Stop;
-    }
-    const std::string separator(1, Separator());
-    const long end = FindCommandEnd(line, 0, separator.c_str(), "`\"(");
-    if (end < 0) return Step::Stop;
-    line.erase(0, std::min(line.size(), static_cast<size_t>(end) + 1));
-    return line.empty() ? Step::Stop : Step::Next;
+  if (const std::optional<Step> skipped = SkipInactiveCommand(run)) return *skipped;
+  if (!ConfirmCommand(line)) return Step::Stop;
+  if (IsRemark(line)) {
+    if (echo & 3) PrintOut("%s\n", line);
+    return Step::Stop;
   }
-
-  // ? asks before the command runs.
-  if (line[0] == '?' && IsConsole(kStdIn)) {
-    size_t after = SkipBlanksAt(line, 1);
-    if (after < line.size() && line[after] != '>' && line[after] != '|' &&
-        line[after] != Separator()) {
-      std::string question;
-      size_t commandStart = after;
-      if (line[after] == '"') {
-        const size_t close = line.find('"', after + 1);
-        if (close != std::string::npos) {
-          question = line.substr(after + 1, close - after - 1);
-          commandStart = SkipBlanksAt(line, close + 1);
-        }
-      }
-      if (question.empty() && commandStart == after) {
-        std::string copy = line.substr(after);
-        const long end = FindCommandEnd(copy, 0, nullptr, "`\"");
-        question = copy.substr(0, end < 0 ? copy.size() : static_cast<size_t>(end));
-        TrimCommand(question);
-      }
-      const int answer = YesNoPrompt(question, "Y/N");
-      // N (and Escape) end the whole line.
-      if (answer == 'N' || answer == kEscapeKey) return Step::Stop;
-      line.erase(0, commandStart);
-    }
-  }
-
-  // REM: the rest of the line is the remark.
-  const size_t wordEnd = WordEnd(line, 0);
-  if (EqualsNoCase(std::string_view(line).substr(0, wordEnd), "REM")) {
-    const size_t after = SkipBlanksAt(line, wordEnd);
-    if (after >= line.size() || line[after] != '>') {
-      if (echo & 3) PrintOut("%s\n", line);
-      return Step::Stop;
-    }
-  }
-
   if (const int continuation = ReadContinuation(line); continuation != 0) {
     run.result = continuation;
     return Step::Stop;
@@ -266,41 +394,14 @@ Step RunOneCommand(LineRun& run) {
   // EXCEPT (list) ...), keep their separators.
   if (line[0] == '(' || (flags & kBlock)) quotes += '(';
   if (flags & kBlock) {
-    size_t end = line.size();
-    while (end > 0 && IsBlank(line[end - 1])) --end;
-    if (end > 0 && line[end - 1] == '(' &&
-        (end == 1 || line[end - 2] == ' ' || line[end - 2] == ',' || line[end - 2] == '\t')) {
-      line.resize(end);
-      const int group = ReadParenGroup(line, end - 1, false);
-      if (group != 0) {
-        run.result = group;
-        return Step::Stop;
-      }
-      quotes += '(';
+    if (const int group = ReadBlockGroup(line, quotes); group != 0) {
+      run.result = group;
+      return Step::Stop;
     }
   }
 
   bool suppressedHere = false;
-  if ((run.mode & kLineFromBatch) && BatchActive() && gOptions->SingleStep &&
-      gDebuggerSuppressed == 0 && IsConsole(kStdIn)) {
-    switch (AskBatchDebugger(line)) {
-      case kDebugStep:
-        ++gDebuggerSuppressed;
-        suppressedHere = true;
-        break;
-      case kDebugJump:
-        run.result = 0;
-        return Step::Stop;
-      case kDebugQuit:
-        CloseAllBatchFrames();
-        return Step::Stop;
-      case kDebugEscape:
-        gOptions->SingleStep = 0;
-        break;
-      default:
-        break;
-    }
-  }
+  if (const std::optional<Step> stop = ConsultDebugger(run, line, suppressedHere)) return *stop;
   struct LiftSuppression {
     bool active;
     ~LiftSuppression() {
@@ -322,33 +423,7 @@ Step RunOneCommand(LineRun& run) {
   if ((echo & 3) && !command.empty()) PrintOut("%s\n", command);
   if (gOptions->LogOn) LogCommand(command);
 
-  run.last = Conditional::None;
-  if (delimiter == '|') {
-    if (!rest.empty() && rest[0] == '|') {
-      run.last = Conditional::Or;
-      rest.erase(0, 1);
-    } else {
-      size_t restEnd = rest.size();
-      while (restEnd > 0 && IsBlank(rest[restEnd - 1])) --restEnd;
-      if (restEnd >= 2 && rest[restEnd - 1] == '(' && IsBlank(rest[restEnd - 2])) {
-        rest.resize(restEnd);
-        const int group = ReadParenGroup(rest, restEnd - 1, false);
-        if (group != 0) {
-          run.result = group;
-          return Step::Stop;
-        }
-      }
-      if (StartPipe(run.context, rest) != 0) {
-        run.result = 2;
-        return Step::Stop;
-      }
-      rest.clear();
-    }
-  } else if (delimiter == '&' && !rest.empty() && rest[0] == '&') {
-    run.last = Conditional::And;
-    rest.erase(0, 1);
-  }
-
+  if (!TakeDelimiter(run, delimiter, rest)) return Step::Stop;
   if (!Disabled(kNoRedirection) && (row < 0 || (flags & kRedirect))) {
     if (ApplyRedirection(command, run.context) != 0) {
       run.result = 2;
@@ -362,34 +437,7 @@ Step RunOneCommand(LineRun& run) {
     ~PopRest() { PopLineRest(); }
   } popRest;
   run.result = ExecuteCommand(command, rest);
-  if (row < 0) {
-    if (const BatchFrame* frame = CurrentBatchFrame())
-      SetShellTitle(frame->name);
-    else
-      SetShellTitle(std::nullopt);
-  }
-  if (gShell.BreakState) {
-    run.result = 3;
-    return Step::Stop;
-  }
-
-  // The rest of the line is the new line.
-  if (run.result == RerunLine) {
-    run.result = 0;
-    line = TakeRerunText();
-  } else {
-    line = std::move(rest);
-  }
-  gShell.outputPause = false;
-  PumpMessages(false);
-  // The redirections end; a pipe's right side has ended too and hands back
-  // the rest of its line, and its exit code decides && and ||.
-  RestoreRedirection(run.context, run.result);
-  if (!run.context.handedBack.empty()) line = std::move(run.context.handedBack);
-  run.context.handedBack.clear();
-  if (!SkipConditionals(run)) return Step::Stop;
-  if (gLineDepth == 1 && HandBackToPipeParent(line)) return Step::Stop;
-  return line.empty() ? Step::Stop : Step::Next;
+  return FinishCommand(run, row, rest);
 }
 
 }  // namespace
@@ -521,7 +569,7 @@ int ExecuteLineInInterpreter(std::string_view text, int mode) {
       break;
     } catch (const BreakUnwinding& unwinding) {
       if (unwinding.value != kBrokenPipeUnwind) {
-        run.result = 3;  // the whole line is abandoned, nested levels included
+        run.result = kResultCancelled;  // the whole line is abandoned, nested levels included
         AbandonRedirection(run.context, run.result);
         break;
       }
