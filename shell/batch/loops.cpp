@@ -339,7 +339,7 @@ int CmdDo(int, char**) {
       // the pass itself takes Ctrl+C.
       PumpMessages(false);
       if (gShell.BreakState & kBreakCtrlC) {
-        result = 3;
+        result = kResultCancelled;
         break;
       }
       if (gBatchLineBudget == 0) break;
@@ -363,9 +363,9 @@ int CmdDo(int, char**) {
       }
       result = RunBatchLines();
       frame = CurrentBatchFrame();
-      if (result == 3 || gShell.BreakState || !frame || frame->closed) {
+      if (result == kResultCancelled || gShell.BreakState || !frame || frame->closed) {
         if (frame) frame->closed = true;
-        if (gShell.BreakState) result = 3;
+        if (gShell.BreakState) result = kResultCancelled;
         break;
       }
       if (gBlocks.doDepth == 0) break;
@@ -386,7 +386,7 @@ int CmdDo(int, char**) {
       }
     }
   } catch (const BreakUnwinding&) {
-    result = 3;
+    result = kResultCancelled;
   }
   if (gBlocks.doDepth != 0) RestoreBlockState(savedState);
   return result;
@@ -531,81 +531,88 @@ int TakeSelectionSwitches(std::string& tail, FileRanges& ranges, std::string& se
   return ParseRanges(rangeText, ranges, true);
 }
 
-}  // namespace
-
-int CmdFor(int, char**) {
-  std::string tail(SkipBlanks(CurrentArgumentText()));
-  uint32_t switches = 0;
+// The switches of a FOR and what they carry.
+struct ForSwitches {
+  uint32_t set = 0;  // ForSwitch bits
   ForOptions options;
   // Range switches (/[d...], /[s...], /[t...], /[!...]) among the leading
   // ones; the switches that select files are kept for /R.
   FileRanges ranges;
-  std::string collected;
-  if (TakeSelectionSwitches(tail, ranges, collected) != 0) return 2;
+  std::string selection;
+  uint8_t required = 0, excluded = 0;  // /A's attributes
+};
+
+// Reads FOR's leading switches off `tail`. 0, or the usage result or 2.
+int TakeForSwitches(std::string& tail, ForSwitches& switches) {
+  if (TakeSelectionSwitches(tail, switches.ranges, switches.selection) != 0) return 2;
   tail = std::string(SkipBlanks(tail));
-  uint8_t required = 0, excluded = 0;
-  // Leading switches.
   while (!tail.empty() && tail[0] == '/') {
     size_t end = 0;
     while (end < tail.size() && !IsBlank(tail[end])) ++end;
     const std::string word = tail.substr(0, end);
     if (word.size() < 2) return ShowUsage(kForUsage);
     switch (word[1] | 0x20) {
-      case 'a': switches |= kForAttributes; break;
-      case 'd': switches |= kForDirs; break;
-      case 'f': switches |= kForFile; break;
-      case 'h': switches |= kForHidden; break;
-      case 'l': switches |= kForNumbers; break;
-      case 'r': switches |= kForRecurse; break;
-      case 'z': switches |= kForPrefix; break;
+      case 'a': switches.set |= kForAttributes; break;
+      case 'd': switches.set |= kForDirs; break;
+      case 'f': switches.set |= kForFile; break;
+      case 'h': switches.set |= kForHidden; break;
+      case 'l': switches.set |= kForNumbers; break;
+      case 'r': switches.set |= kForRecurse; break;
+      case 'z': switches.set |= kForPrefix; break;
       default: return ShowUsage(kForUsage);
     }
     if ((word[1] | 0x20) == 'a') {
       // /A[:][-]rhsda: the attributes the files must have and must not have.
       const std::string_view spec = std::string_view(word).substr(2);
       if (ParseAttributeSwitch(spec) != spec.size()) return ShowUsage(kForUsage);
-      required = gRequiredAttributes;
-      excluded = gExcludedAttributes;
+      switches.required = gRequiredAttributes;
+      switches.excluded = gExcludedAttributes;
     } else if (word.size() != 2) {
       return ShowUsage(kForUsage);
     }
     tail.erase(0, SkipBlanksAt(tail, end));
-    if ((switches & kForFile) && !tail.empty() && tail[0] == '"') {
+    if ((switches.set & kForFile) && !tail.empty() && tail[0] == '"') {
       const size_t close = tail.find('"', 1);
-      const std::string text = tail.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-      ParseForOptions(text, options);
+      const std::string text =
+          tail.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+      ParseForOptions(text, switches.options);
       tail.erase(0, close == std::string::npos ? tail.size() : SkipBlanksAt(tail, close + 1));
     }
   }
+  return 0;
+}
 
-  if (switches & kForRecurse) {
-    // /R [dir]: the FOR runs in the directory (the current one without a
-    // name) and in each one below it, through GLOBAL; the first word is the
-    // directory unless it is the variable (a variable may name the directory
-    // when the variable follows it).
-    bool found = false, hasSecond = false;
-    size_t secondStart = 0;
-    std::string directory = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
-    const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate, &hasSecond, &secondStart);
-    if (!found || (!directory.empty() && directory[0] == '%' && (second.empty() || second[0] != '%')))
-      directory.clear();
-    DirectoryRestorer restorer;
-    if (restorer.saved().empty()) return 2;
-    if (!directory.empty()) {
-      tail.erase(0, hasSecond ? secondStart : tail.size());
-      if (directory[0] == '%' && ExpandVariables(directory, kExpandFragment) != 0) return 2;
-      StripQuotes(directory);
-      ForwardSlashes(directory);
-      const std::string full = platform::AbsolutePath(directory);
-      if (const int error = platform::ChangeDirectory(full))
-        return ReportError(platform::Os2ErrorFromErrno(error), directory);
-    }
-    return ExecuteLine("global /iq for " + collected + "/z " + tail, 0);
+// FOR /R [dir]: the FOR runs in the directory (the current one without a
+// name) and in each one below it, through GLOBAL; the first word is the
+// directory unless it is the variable (a variable may name the directory
+// when the variable follows it).
+int RunForRecursive(std::string& tail, const std::string& selection) {
+  bool found = false, hasSecond = false;
+  size_t secondStart = 0;
+  std::string directory = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
+  const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate, &hasSecond, &secondStart);
+  if (!found || (!directory.empty() && directory[0] == '%' && (second.empty() || second[0] != '%')))
+    directory.clear();
+  DirectoryRestorer restorer;
+  if (restorer.saved().empty()) return 2;
+  if (!directory.empty()) {
+    tail.erase(0, hasSecond ? secondStart : tail.size());
+    if (directory[0] == '%' && ExpandVariables(directory, kExpandFragment) != 0) return 2;
+    StripQuotes(directory);
+    ForwardSlashes(directory);
+    const std::string full = platform::AbsolutePath(directory);
+    if (const int error = platform::ChangeDirectory(full))
+      return ReportError(platform::Os2ErrorFromErrno(error), directory);
   }
+  return ExecuteLine("global /iq for " + selection + "/z " + tail, 0);
+}
 
-  // %var IN (set) [DO] command
+// "%var IN (set) [DO] command": the variable's name (without its percent
+// signs), the set and the command. 0, or the usage result.
+int ParseForClause(const std::string& tail, std::string& variable, std::string& set,
+                   std::string& command) {
   bool found = false;
-  std::string variable = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
+  variable = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
   size_t inStart = 0;
   const std::string in = GetArgument(tail, 1, kArgSwitchNotSeparate, &found, &inStart);
   if (!found || !EqualsNoCase(in, "IN")) return ShowUsage(kForUsage);
@@ -615,8 +622,8 @@ int CmdFor(int, char**) {
   if (open >= tail.size() || tail[open] != '(') return ShowUsage(kForUsage);
   const size_t close = tail.find(')', open);
   if (close == std::string::npos) return ShowUsage(kForUsage);
-  std::string set = tail.substr(open + 1, close - open - 1);
-  std::string command(TrimBlanks(std::string_view(tail).substr(close + 1)));
+  set = tail.substr(open + 1, close - open - 1);
+  command = std::string(TrimBlanks(std::string_view(tail).substr(close + 1)));
   if (FirstWord(command).size() == 2 && EqualsNoCase(FirstWord(command), "DO"))
     command = std::string(TrimBlanks(std::string_view(command).substr(2)));
   if (command.empty()) return ShowUsage(kForUsage);
@@ -628,68 +635,147 @@ int CmdFor(int, char**) {
         command.erase(i, 1);
     }
   }
-  if (ExpandVariables(set, kExpandFragment) != 0) return 2;
+  return 0;
+}
 
-  const std::string name = ForVariableName(variable);
-  int highest = 0;
-  int result = 0;
-  ++gForLoopsRunning;
-  struct Running {
-    ~Running() {
-      if (--gForLoopsRunning == 0) ForgetForVariables();
-    }
-  } running;
-  // The loop variables go when FOR ends, also after a break.
-  struct RemoveVariables {
-    const std::string& variable;
-    const int& highest;
-    ~RemoveVariables() {
-      DeleteVar(ForVariableName(variable), Environment());
-      for (int k = 1; k <= highest && variable.size() == 1; ++k)
-        DeleteVar(ForVariableName(std::string(1, static_cast<char>(variable[0] + k))), Environment());
-    }
-  } remove{variable, highest};
-
-  auto run = [&](std::string_view value) {
-    if (switches & kForFile) {
-      if (const int usage = SetTokenVariables(value, options, variable, highest); usage != 0)
-        return usage;
-    } else {
-      SetVariable(name, value);
-    }
-    result = ExecuteLine(command, kLineFromBatch);
-    return 0;
-  };
-  auto finished = [&] {
-    if (result == StopLine) return true;
-    if (gShell.BreakState & kBreakCtrlC) {
-      result = 3;
-      return true;
-    }
-    const BatchFrame* frame = CurrentBatchFrame();
-    return frame && frame->closed;
-  };
-
-  if (switches & kForNumbers) {
-    long start = 0, step = 0, end = 0;
-    std::sscanf(set.c_str(), "%ld , %ld , %ld", &start, &step, &end);
-    for (long current = start;; current += step) {
-      if (const int usage = run(std::to_string(current)); usage != 0) return usage;
-      if (finished()) break;
-      // The first number is always used; after it, only numbers up to the
-      // end (a step that does not land on the end stops short of it).
-      long next = 0;
-      if (step == 0 ? current <= end
-                    : __builtin_add_overflow(current, step, &next) ||
-                          (step > 0 ? next > end : next < end))
-        break;
-      PumpMessages(false);
-    }
-    return result;
+// One FOR loop: its variable, command and switches, and its passes. Every
+// pass sets the variable (or /F's token variables) and runs the command.
+class ForLoop {
+ public:
+  ForLoop(const ForSwitches& switches, std::string variable, std::string command)
+      : switches_(switches),
+        variable_(std::move(variable)),
+        name_(ForVariableName(variable_)),
+        command_(std::move(command)) {
+    ++gForLoopsRunning;
   }
+  // The loop variables go when FOR ends, also after a break.
+  ~ForLoop() {
+    DeleteVar(name_, Environment());
+    for (int k = 1; k <= highest_ && variable_.size() == 1; ++k)
+      DeleteVar(ForVariableName(std::string(1, static_cast<char>(variable_[0] + k))),
+                Environment());
+    if (--gForLoopsRunning == 0) ForgetForVariables();
+  }
+  ForLoop(const ForLoop&) = delete;
+  ForLoop& operator=(const ForLoop&) = delete;
 
+  // FOR /L (start, step, end).
+  int RunNumbers(const std::string& set);
+  // The set's elements: names, wildcards, list files (@file, /F's files)
+  // and /F's quoted lines.
+  int RunElements(const std::string& set);
+
+ private:
+  // The command for one value. 0, or /F's usage result.
+  int Pass(std::string_view value);
+  // The loop ends: STOP-like result, Ctrl+C, or the batch file was closed.
+  bool Finished();
+  // The passes of a wildcard element (false when the loop ends).
+  std::optional<int> RunWildcard(std::string pattern);
+  // The passes of a list file's lines.
+  std::optional<int> RunListFile(const std::string& listName);
+  // The file an element names whose lines are the values, or "".
+  std::string ListFileOf(const std::string& element, bool quoted) const;
+
+  const ForSwitches& switches_;
+  const std::string variable_;
+  const std::string name_;
+  const std::string command_;
+  int highest_ = 0;  // the highest /F token variable set (from 0)
+  int result_ = 0;
+};
+
+int ForLoop::Pass(std::string_view value) {
+  if (switches_.set & kForFile) {
+    if (const int usage = SetTokenVariables(value, switches_.options, variable_, highest_);
+        usage != 0)
+      return usage;
+  } else {
+    SetVariable(name_, value);
+  }
+  result_ = ExecuteLine(command_, kLineFromBatch);
+  return 0;
+}
+
+bool ForLoop::Finished() {
+  if (result_ == StopLine) return true;
+  if (gShell.BreakState & kBreakCtrlC) {
+    result_ = kResultCancelled;
+    return true;
+  }
+  const BatchFrame* frame = CurrentBatchFrame();
+  return frame && frame->closed;
+}
+
+int ForLoop::RunNumbers(const std::string& set) {
+  long start = 0, step = 0, end = 0;
+  std::sscanf(set.c_str(), "%ld , %ld , %ld", &start, &step, &end);
+  for (long current = start;; current += step) {
+    if (const int usage = Pass(std::to_string(current)); usage != 0) return usage;
+    if (Finished()) break;
+    // The first number is always used; after it, only numbers up to the
+    // end (a step that does not land on the end stops short of it).
+    long next = 0;
+    if (step == 0 ? current <= end
+                  : __builtin_add_overflow(current, step, &next) ||
+                        (step > 0 ? next > end : next < end))
+      break;
+    PumpMessages(false);
+  }
+  return result_;
+}
+
+std::optional<int> ForLoop::RunWildcard(std::string pattern) {
+  FileEntry entry;
+  entry.ranges = switches_.ranges;
+  uint32_t flags = FIND_RANGES | FIND_QUIET | FIND_OWN_HANDLE;
+  if (switches_.set & kForAttributes) {
+    // The command may have changed the shell-wide attribute bytes.
+    gRequiredAttributes = switches_.required;
+    gExcludedAttributes = switches_.excluded;
+    flags |= FIND_ATTR_FILTER | 0x17;
+  }
+  // The value is the name with the element's path part, as typed (with /Z
+  // the current directory's).
+  std::string path;
+  for (FindMode mode = FindMode::First;; mode = FindMode::Next) {
+    const std::string* file = FindFile(mode, pattern, flags, entry, &path);
+    if (!file) break;
+    if ((switches_.set & kForHidden) && (entry.name == "." || entry.name == "..")) continue;
+    if (const int usage = Pass(*file); usage != 0) return usage;
+    if (Finished()) return result_;
+  }
+  return std::nullopt;
+}
+
+std::string ForLoop::ListFileOf(const std::string& element, bool quoted) const {
+  if (switches_.set & kForFile) {
+    if (quoted) return {};
+    return FileExists(element) || IsConsoleName(element) ? element : std::string();
+  }
+  if (element[0] == '@' && element.size() > 1 &&
+      (IsConsoleName(element.substr(1)) ||
+       (FileExists(element.substr(1)) && !FileExists(element))))
+    return element.substr(1);
+  return {};
+}
+
+std::optional<int> ForLoop::RunListFile(const std::string& listName) {
+  ListFile list;
+  if (const int error = list.Open(listName); error != 0) return error;
+  std::string line;
+  for (long number = 0; list.Next(line); ++number) {
+    if (number < switches_.options.skip && (switches_.set & kForFile)) continue;
+    if (const int usage = Pass(line); usage != 0) return usage;
+    if (Finished()) return result_;
+  }
+  return std::nullopt;
+}
+
+int ForLoop::RunElements(const std::string& set) {
   const std::string directoryPrefix =
-      (switches & kForPrefix) ? platform::CurrentDirectory() + "/" : std::string();
+      (switches_.set & kForPrefix) ? platform::CurrentDirectory() + "/" : std::string();
   for (int index = 0;; ++index) {
     bool more = false;
     std::string element = GetArgument(set, index, kArgSwitchNotSeparate, &more);
@@ -697,59 +783,41 @@ int CmdFor(int, char**) {
     if (element.empty()) continue;
     PumpMessages(false);
     if (HasWildcards(element)) {
-      std::string pattern = directoryPrefix + element;
-      FileEntry entry;
-      entry.ranges = ranges;
-      uint32_t flags = FIND_RANGES | FIND_QUIET | FIND_OWN_HANDLE;
-      if (switches & kForAttributes) {
-        // The command may have changed the shell-wide attribute bytes.
-        gRequiredAttributes = required;
-        gExcludedAttributes = excluded;
-        flags |= FIND_ATTR_FILTER | 0x17;
-      }
-      // The value is the name with the element's path part, as typed (with
-      // /Z the current directory's).
-      std::string path;
-      for (FindMode mode = FindMode::First;; mode = FindMode::Next) {
-        const std::string* file = FindFile(mode, pattern, flags, entry, &path);
-        if (!file) break;
-        if ((switches & kForHidden) && (entry.name == "." || entry.name == "..")) continue;
-        if (const int usage = run(*file); usage != 0) return usage;
-        if (finished()) return result;
-      }
+      if (const std::optional<int> ended = RunWildcard(directoryPrefix + element)) return *ended;
       continue;
     }
     const bool quoted = element.size() >= 2 && element.front() == '"';
-    std::string listName;
-    if (switches & kForFile) {
-      if (!quoted) listName = element;
-    } else if (element[0] == '@' && element.size() > 1 &&
-               (IsConsoleName(element.substr(1)) ||
-                (FileExists(element.substr(1)) && !FileExists(element)))) {
-      listName = element.substr(1);
-    }
-    if (!listName.empty() && ((switches & kForFile) ? FileExists(listName) || IsConsoleName(listName) : true)) {
-      ListFile list;
-      if (const int error = list.Open(listName); error != 0) return error;
-      std::string line;
-      for (long number = 0; list.Next(line); ++number) {
-        if (number < options.skip && (switches & kForFile)) continue;
-        if (const int usage = run(line); usage != 0) return usage;
-        if (finished()) return result;
-      }
+    if (const std::string listName = ListFileOf(element, quoted); !listName.empty()) {
+      if (const std::optional<int> ended = RunListFile(listName)) return *ended;
       continue;
     }
-    if (switches & kForFile) {
+    if (switches_.set & kForFile) {
       if (!quoted) continue;  // neither a file nor a literal line
       std::string literal = element.substr(1);
       if (!literal.empty() && literal.back() == '"') literal.pop_back();
-      if (const int usage = run(TrimBlanks(literal)); usage != 0) return usage;
+      if (const int usage = Pass(TrimBlanks(literal)); usage != 0) return usage;
     } else {
-      if (const int usage = run(directoryPrefix + element); usage != 0) return usage;
+      if (const int usage = Pass(directoryPrefix + element); usage != 0) return usage;
     }
-    if (finished()) return result;
+    if (Finished()) return result_;
   }
-  return result;
+  return result_;
+}
+
+}  // namespace
+
+int CmdFor(int, char**) {
+  std::string tail(SkipBlanks(CurrentArgumentText()));
+  ForSwitches switches;
+  if (const int refused = TakeForSwitches(tail, switches); refused != 0) return refused;
+  if (switches.set & kForRecurse) return RunForRecursive(tail, switches.selection);
+
+  std::string variable, set, command;
+  if (const int usage = ParseForClause(tail, variable, set, command); usage != 0) return usage;
+  if (ExpandVariables(set, kExpandFragment) != 0) return 2;
+
+  ForLoop loop(switches, std::move(variable), std::move(command));
+  return (switches.set & kForNumbers) ? loop.RunNumbers(set) : loop.RunElements(set);
 }
 
 // ---- SWITCH
