@@ -196,13 +196,136 @@ std::optional<bool> WordTest(std::string_view word, const std::string& argument)
   return std::nullopt;
 }
 
+// Where the first '=' outside double quotes is in `text`, or npos.
+size_t UnquotedEquals(std::string_view text) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    else if (text[i] == '=' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The index behind the run of '=' that starts at `at` in `text`.
+size_t PastEquals(std::string_view text, size_t at) {
+  while (at < text.size() && text[at] == '=') ++at;
+  return at;
+}
+
+// A comparison "a op b" read from the arguments, and the index of the
+// argument behind it.
+struct Comparison {
+  std::string a, op, b;
+  size_t next = 0;
+};
+
+// Reads the comparison that starts with argument k (`first`, followed by
+// `second` when there is one): a==b, a == b, a =b, "x==y", ERRORLEVEL n,
+// a op b. Nothing when it is incomplete.
+std::optional<Comparison> ReadComparison(const ConditionArguments& args, size_t k,
+                                         const std::string& first,
+                                         const std::optional<std::string>& second, bool top) {
+  Comparison c{first, "EQ", {}, k + 1};
+  if (const size_t equals = UnquotedEquals(c.a); equals != std::string::npos) {
+    const size_t after = PastEquals(c.a, equals);
+    if (after < c.a.size()) {
+      c.b = c.a.substr(after);
+    } else if (second) {
+      c.b = *second;
+      c.next = k + 2;
+    } else {
+      return std::nullopt;
+    }
+    c.a.resize(equals);
+    return c;
+  }
+  if (second && second->starts_with('=')) {
+    const size_t after = PastEquals(*second, 0);
+    if (after < second->size()) {
+      c.b = second->substr(after);
+      c.next = k + 2;
+    } else if (std::optional<std::string> third = args.Get(k + 2)) {
+      c.b = *third;
+      c.next = k + 3;
+    } else {
+      return std::nullopt;
+    }
+    return c;
+  }
+  if (top && c.a.size() >= 2 && c.a.front() == '"' && c.a.back() == '"' &&
+      c.a.find("==") != std::string::npos) {
+    // "x==y" compares x with y.
+    const std::string inside = c.a.substr(1, c.a.size() - 2);
+    const size_t at = inside.find("==");
+    c.a = inside.substr(0, at);
+    c.b = inside.substr(PastEquals(inside, at));
+    return c;
+  }
+  if (!second) return std::nullopt;
+  const char lead = second->empty() ? '\0' : (*second)[0];
+  if (EqualsNoCase(c.a, "ERRORLEVEL") &&
+      ((lead >= '0' && lead <= '9') || lead == '+' || lead == '-')) {
+    c.op = "GE";
+    c.b = *second;
+    c.next = k + 2;
+    return c;
+  }
+  if (std::optional<std::string> third = args.Get(k + 2)) {
+    c.op = *second;
+    c.b = *third;
+    c.next = k + 3;
+    return c;
+  }
+  return std::nullopt;
+}
+
+// The value of the test that starts at argument k, NOT taken off already:
+// a parenthesized condition, a test word, or a comparison; k moves past it.
+// Nothing when it is malformed.
+std::optional<bool> EvaluateTest(const ConditionArguments& args, size_t& k,
+                                 const std::string& first, bool top) {
+  if (first.starts_with('(') && ContainsConnective(first)) {
+    std::string inside = first.substr(1);
+    if (!inside.empty() && inside.back() == ')') inside.pop_back();
+    const int inner = EvaluateCondition(inside, false);
+    if (inner < 0) return std::nullopt;
+    k += 1;
+    return inner == 1;
+  }
+  const std::optional<std::string> second = args.Get(k + 1);
+  if (!second && top) return std::nullopt;
+  if (const std::optional<bool> test = WordTest(first, second.value_or(std::string()))) {
+    k += 2;
+    return *test;
+  }
+  const std::optional<Comparison> comparison = ReadComparison(args, k, first, second, top);
+  if (!comparison) return std::nullopt;
+  const std::optional<bool> verdict =
+      ApplyOperator(comparison->op, Compare(comparison->a, comparison->b,
+                                            EqualsNoCase(comparison->a, "ERRORLEVEL")));
+  if (verdict) k = comparison->next;
+  return verdict;
+}
+
+enum class Connective { None, Or, And, Xor };
+
+bool Combine(Connective pending, bool result, bool value) {
+  switch (pending) {
+    case Connective::Or: return result || value;
+    case Connective::And: return result && value;
+    case Connective::Xor: return result != value;
+    case Connective::None: break;
+  }
+  return value;
+}
+
 }  // namespace
 
 int EvaluateCondition(std::string& text, bool top) {
   const ConditionArguments args(text);
   size_t k = 0;
   bool result = false;
-  enum class Connective { None, Or, And, Xor } pending = Connective::None;
+  Connective pending = Connective::None;
   while (true) {
     std::optional<std::string> first = args.Get(k);
     bool negate = false;
@@ -211,105 +334,9 @@ int EvaluateCondition(std::string& text, bool top) {
       first = args.Get(++k);
     }
     if (!first) return -1;
-
-    bool value = false;
-    if (first->starts_with('(') && ContainsConnective(*first)) {
-      std::string inside = first->substr(1);
-      if (!inside.empty() && inside.back() == ')') inside.pop_back();
-      const int inner = EvaluateCondition(inside, false);
-      if (inner < 0) return -1;
-      value = inner == 1;
-      k += 1;
-    } else {
-      std::optional<std::string> second = args.Get(k + 1);
-      const bool haveSecond = second.has_value();
-      if (!second) {
-        if (top) return -1;
-        second = std::string();
-      }
-      if (const std::optional<bool> test = WordTest(*first, *second)) {
-        value = *test;
-        k += 2;
-      } else {
-        // A comparison: a op b.
-        std::string a = *first, b, op;
-        size_t next = k + 1;  // the argument after the comparison
-        bool haveB = false;
-        const size_t equals = [&] {
-          bool quoted = false;
-          for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] == '"') quoted = !quoted;
-            else if (a[i] == '=' && !quoted) return i;
-          }
-          return std::string::npos;
-        }();
-        if (equals != std::string::npos) {
-          size_t after = equals;
-          while (after < a.size() && a[after] == '=') ++after;
-          op = "EQ";
-          if (after < a.size()) {
-            b = a.substr(after);
-            haveB = true;
-          } else if (haveSecond) {
-            b = *second;
-            haveB = true;
-            next = k + 2;
-          }
-          a.resize(equals);
-        } else if (haveSecond && second->starts_with('=')) {
-          op = "EQ";
-          size_t after = 0;
-          while (after < second->size() && (*second)[after] == '=') ++after;
-          if (after < second->size()) {
-            b = second->substr(after);
-            haveB = true;
-            next = k + 2;
-          } else if (std::optional<std::string> third = args.Get(k + 2)) {
-            b = *third;
-            haveB = true;
-            next = k + 3;
-          }
-        } else if (top && a.size() >= 2 && a.front() == '"' && a.back() == '"' &&
-                   a.find("==") != std::string::npos) {
-          // "x==y" compares x with y.
-          const std::string inside = a.substr(1, a.size() - 2);
-          const size_t at = inside.find("==");
-          size_t after = at;
-          while (after < inside.size() && inside[after] == '=') ++after;
-          a = inside.substr(0, at);
-          b = inside.substr(after);
-          op = "EQ";
-          haveB = true;
-        } else if (haveSecond) {
-          const char c = second->empty() ? '\0' : (*second)[0];
-          if (EqualsNoCase(a, "ERRORLEVEL") && ((c >= '0' && c <= '9') || c == '+' || c == '-')) {
-            op = "GE";
-            b = *second;
-            haveB = true;
-            next = k + 2;
-          } else if (std::optional<std::string> third = args.Get(k + 2)) {
-            op = *second;
-            b = *third;
-            haveB = true;
-            next = k + 3;
-          }
-        }
-        if (!haveB) return -1;
-        const std::optional<bool> verdict =
-            ApplyOperator(op, Compare(a, b, EqualsNoCase(a, "ERRORLEVEL")));
-        if (!verdict) return -1;
-        value = *verdict;
-        k = next;
-      }
-    }
-
-    if (negate) value = !value;
-    switch (pending) {
-      case Connective::None: result = value; break;
-      case Connective::Or: result = result || value; break;
-      case Connective::And: result = result && value; break;
-      case Connective::Xor: result = result != value; break;
-    }
+    const std::optional<bool> value = EvaluateTest(args, k, *first, top);
+    if (!value) return -1;
+    result = Combine(pending, result, *value != negate);
 
     if (k >= args.Count()) {
       if (top) return -1;
