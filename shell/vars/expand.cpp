@@ -185,6 +185,102 @@ bool IsPlainText(const std::string& text, const ShellOptions& options) {
   return true;
 }
 
+// Finds the next reference at or after `position`: `at` gets the % that
+// starts it (text.size() when there is none) and `commandEnd` the end of the
+// current command (what follows is expanded when it runs). 0, or 2 when a
+// quote or group is left open.
+int FindNextReference(std::string& text, size_t position, bool command,
+                      const ShellOptions& options, long& commandEnd, size_t& at) {
+  commandEnd = static_cast<long>(text.size());
+  at = text.size();
+  if (IsPlainText(text, options) && !(command && position < text.size() && text[position] == '(')) {
+    // A plain text (no quotes, groups, escapes, command separators, %= or
+    // %+) is one command, and its next reference is its next %: the two
+    // scans below would find just that, at several times the cost.
+    at = std::min(text.find('%', position), text.size());
+    return 0;
+  }
+  const std::string_view commandQuotes =
+      command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";
+  commandEnd = FindCommandEnd(text, 0, nullptr, commandQuotes);
+  if (commandEnd < 0) return 2;
+
+  // The next % outside back-quotes (and outside a command group here).
+  size_t from = position;
+  if (command && from < text.size() && text[from] == '(') {
+    const long close = FindCommandEnd(text, from, ")", "`(");
+    if (close < 0) return 2;
+    from = static_cast<size_t>(close) + 1;
+  }
+  if (from < text.size()) {
+    const long found = FindCommandEnd(text, from, "%", "`");
+    if (found < 0) return 2;
+    at = static_cast<size_t>(found);
+  }
+  return 0;
+}
+
+// What one reference stands for: a value already (a variable function, a
+// FOR variable) or a name to look up; `end` is where its text ends.
+struct Reference {
+  std::optional<std::string> value;
+  std::string name;
+  bool noRescan = false;
+  size_t end = 0;
+};
+
+// Reads %@function[arguments] or %[name] at `at` (the % removed); the
+// bracket's contents are expanded first. 0, or the error result.
+int ReadBracketReference(const std::string& text, size_t at, Reference& ref) {
+  const bool function = text[at] == '@';
+  size_t open = at;
+  std::string functionName;
+  if (function) {
+    open = at + 1;
+    while (open < text.size() && text[open] != '[' && open - at <= kFunctionNameLimit) ++open;
+    if (open >= text.size() || text[open] != '[' || open == at + 1)
+      return ReportError(kMsgSyntaxError, text.substr(at));
+    functionName = text.substr(at + 1, open - at - 1);
+  }
+  const size_t close = MatchingBracket(text, open);
+  if (close == std::string::npos) return ReportError(kMsgSyntaxError, text.substr(at));
+  std::string inner = text.substr(open + 1, close - open - 1);
+  if (inner.size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
+  if (inner.find('%') != std::string::npos) {
+    if (++gFunctionNesting > kFunctionNestingLimit) {
+      gFunctionNesting = 0;
+      return ReportError(kMsgVariableLoop);
+    }
+    const int rc = ExpandVariables(inner, kExpandFragment);
+    gFunctionNesting = 0;
+    if (rc != 0) return rc;
+  }
+  ref.end = close + 1;
+  if (!function) {
+    ref.name = inner.substr(0, kNameLimit);
+    return 0;
+  }
+  std::string result;
+  const int rc = CallVariableFunction(functionName, inner, result);
+  if (rc > 0) return ReportError(rc, text.substr(at));
+  if (rc < 0 && rc != kNoRescan) return -rc;
+  ref.noRescan = rc == kNoRescan;
+  ref.value = std::move(result);
+  return 0;
+}
+
+// Reads the reference at `at` (the % removed). 0, or the error result.
+int ReadReference(const std::string& text, size_t at, char parameterChar, Reference& ref) {
+  const char c = text[at];
+  if (c == '@' || c == '[') return ReadBracketReference(text, at, ref);
+  if (c != '=' && gForLoopsRunning > 0 && ForVariableNoted(c)) {
+    ref.value = GetEnvironmentValue(std::string{kForVariablePrefix, c});
+    if (ref.value && ref.value->size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
+  }
+  ref.end = ref.value ? at + 1 : ReadName(text, at, parameterChar, ref.name);
+  return 0;
+}
+
 }  // namespace
 
 int ExpandVariables(std::string& text, int mode) {
@@ -200,38 +296,14 @@ int ExpandVariables(std::string& text, int mode) {
   int repeats = 0;
   while (true) {
     // Without a % there is nothing to expand or rewrite, and without a
-    // back-quote no quote can be left open: the scans below would find
-    // nothing (most commands, and every command once its last reference is
+    // back-quote no quote can be left open: the scans would find nothing
+    // (most commands, and every command once its last reference is
     // expanded).
     if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '`'; }))
       return 0;
-    long commandEnd = static_cast<long>(text.size());
-    size_t at = text.size();
-    if (IsPlainText(text, options) && !(command && position < text.size() && text[position] == '(')) {
-      // A plain text (no quotes, groups, escapes, command separators, %= or
-      // %+) is one command, and its next reference is its next %: the two
-      // scans below would find just that, at several times the cost.
-      at = std::min(text.find('%', position), text.size());
-    } else {
-      // The current command ends here; what follows is expanded when it runs.
-      const std::string_view commandQuotes =
-          command && !text.empty() && text[0] == '(' ? "`\"(" : "`\"";
-      commandEnd = FindCommandEnd(text, 0, nullptr, commandQuotes);
-      if (commandEnd < 0) return 2;
-
-      // The next % outside back-quotes (and outside a command group here).
-      size_t from = position;
-      if (command && from < text.size() && text[from] == '(') {
-        const long close = FindCommandEnd(text, from, ")", "`(");
-        if (close < 0) return 2;
-        from = static_cast<size_t>(close) + 1;
-      }
-      if (from < text.size()) {
-        const long found = FindCommandEnd(text, from, "%", "`");
-        if (found < 0) return 2;
-        at = static_cast<size_t>(found);
-      }
-    }
+    long commandEnd = 0;
+    size_t at = 0;
+    if (FindNextReference(text, position, command, options, commandEnd, at) != 0) return 2;
     if (at < text.size() && at == previous) {
       if (++repeats > kRepeatLimit) return ReportError(kMsgVariableLoop, text.substr(at));
     } else {
@@ -242,71 +314,27 @@ int ExpandVariables(std::string& text, int mode) {
 
     text.erase(at, 1);
     if (at >= text.size() || at + 1 >= static_cast<size_t>(commandEnd)) return 0;
-    const char c = text[at];
-    if (c == '%') {  // %% stands for one %
+    if (text[at] == '%') {  // %% stands for one %
       position = at + 1;
       continue;
     }
 
-    std::optional<std::string> value;
-    std::string name;
-    bool noRescan = false;
-    size_t end = at;
-    if (c == '@' || c == '[') {
-      size_t open = at;
-      std::string function;
-      if (c == '@') {
-        open = at + 1;
-        while (open < text.size() && text[open] != '[' && open - at <= kFunctionNameLimit) ++open;
-        if (open >= text.size() || text[open] != '[' || open == at + 1)
-          return ReportError(kMsgSyntaxError, text.substr(at));
-        function = text.substr(at + 1, open - at - 1);
-      }
-      const size_t close = MatchingBracket(text, open);
-      if (close == std::string::npos) return ReportError(kMsgSyntaxError, text.substr(at));
-      std::string inner = text.substr(open + 1, close - open - 1);
-      if (inner.size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
-      if (inner.find('%') != std::string::npos) {
-        if (++gFunctionNesting > kFunctionNestingLimit) {
-          gFunctionNesting = 0;
-          return ReportError(kMsgVariableLoop);
-        }
-        const int rc = ExpandVariables(inner, kExpandFragment);
-        gFunctionNesting = 0;
-        if (rc != 0) return rc;
-      }
-      end = close + 1;
-      if (c == '@') {
-        std::string result;
-        const int rc = CallVariableFunction(function, inner, result);
-        if (rc > 0) return ReportError(rc, text.substr(at));
-        if (rc < 0 && rc != kNoRescan) return -rc;
-        noRescan = rc == kNoRescan;
-        value = std::move(result);
-      } else {
-        name = inner.substr(0, kNameLimit);
-      }
-    } else {
-      if (c != '=' && gForLoopsRunning > 0 && ForVariableNoted(c)) {
-        value = GetEnvironmentValue(std::string{kForVariablePrefix, c});
-        if (value && value->size() >= kWorkBuffer) return ReportError(kMsgCommandLineTooLong);
-      }
-      end = value ? at + 1 : ReadName(text, at, parameterChar, name);
+    Reference ref;
+    if (const int rc = ReadReference(text, at, parameterChar, ref); rc != 0) return rc;
+    text.erase(at, ref.end - at);
+    if (!ref.value && !ref.name.empty()) {
+      if (const int rc = LookUp(ref.name, ref.value); rc != 0) return rc;
     }
-    text.erase(at, end - at);
-
-    if (!value && !name.empty()) {
-      if (const int rc = LookUp(name, value); rc != 0) return rc;
-    }
-    if (!value) {
+    if (!ref.value) {
       position = at;
       continue;
     }
-    if (value->size() + text.size() >= lineLimit) return ReportError(kMsgCommandLineTooLong);
-    text.insert(at, *value);
+    const std::string& value = *ref.value;
+    if (value.size() + text.size() >= lineLimit) return ReportError(kMsgCommandLineTooLong);
+    text.insert(at, value);
     // A new first word may name an alias.
     if (command && at < FirstWordEnd(text) && ExpandAliases(text) != 0) return 2;
-    position = noRescan || (options.ExpansionOff & kNoNestedVariables) ? at + value->size() : at;
+    position = ref.noRescan || (options.ExpansionOff & kNoNestedVariables) ? at + value.size() : at;
   }
 }
 
