@@ -59,120 +59,141 @@ void ShowSettings() {
 
 enum SwitchResult { kApplied, kRefused, kReported };
 
+// The switches of SETDOS, one function for each: each gets the value after
+// the letter (never empty).
+
+// A number stored in one byte without a limit check (/A /M /N /U /V /Y).
+template <auto Field>
+SwitchResult SetByte(ShellOptions& o, std::string_view value) {
+  o.*Field = ByteValue(value);
+  return kApplied;
+}
+
+// A character that is neither a digit nor a letter (/C /E /P).
+template <auto Field>
+SwitchResult SetCharacter(ShellOptions& o, std::string_view value) {
+  if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) return kRefused;
+  o.*Field = static_cast<uint8_t>(value[0]);
+  return kApplied;
+}
+
+// /D"name" names the description file; /Dn turns descriptions on or off.
+SwitchResult SetDescriptions(ShellOptions& o, std::string_view value) {
+  if (value[0] == '"') {
+    std::string_view name = value.substr(1);
+    if (size_t quote = name.find('"'); quote != std::string_view::npos)
+      name = name.substr(0, quote);
+    gDescriptionFile = std::string(name.substr(0, 63));
+  } else {
+    o.Descriptions = ByteValue(value);
+  }
+  return kApplied;
+}
+
+// /F: min, any one character, max; or .max / ,max for the maximum alone.
+SwitchResult SetPrecision(ShellOptions& o, std::string_view value) {
+  if (value[0] == '.' || value[0] == ',') {
+    o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(1)), 8);
+    return kApplied;
+  }
+  size_t digits = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+  o.EvalMin = std::min<uint32_t>(ByteValue(value.substr(0, digits)), 8);
+  if (digits + 1 < value.size())
+    o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(digits + 1)), 8);
+  return kApplied;
+}
+
+// /G: the decimal and thousands characters (a digit or letter: the
+// country's).
+SwitchResult SetNumberCharacters(ShellOptions& o, std::string_view value) {
+  if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) {
+    o.DecimalChar = o.ThousandsChar = 0;
+  } else {
+    o.DecimalChar = value[0] == '.' ? 1 : 2;
+    if (value.size() > 1) o.ThousandsChar = value[1] == '.' ? 1 : 2;
+  }
+  ApplySettings();
+  return kApplied;
+}
+
+// /I+name and /I-name enable and disable an internal command.
+SwitchResult SetInternal(ShellOptions&, std::string_view value) {
+  const char sign = value[0];
+  if (sign != '+' && sign != '-') return kRefused;
+  if (!EnableInternalCommand(value.substr(1), sign == '+')) {
+    ReportError(kMsgUnknownCommand, value.substr(1));
+    return kReported;
+  }
+  return kApplied;
+}
+
+// /S: the overstrike cursor size, one character, the insert cursor size.
+SwitchResult SetCursorSizes(ShellOptions& o, std::string_view value) {
+  size_t digits = 0;
+  while (digits < value.size() &&
+         ((value[digits] >= '0' && value[digits] <= '9') || value[digits] == '-'))
+    ++digits;
+  o.CursorOver =
+      static_cast<int32_t>(strtol(std::string(value.substr(0, digits)).c_str(), nullptr, 10));
+  if (digits + 1 < value.size())
+    o.CursorIns =
+        static_cast<int32_t>(strtol(std::string(value.substr(digits + 1)).c_str(), nullptr, 10));
+  return kApplied;
+}
+
+// /X: digits 1-8 turn expansion features off after '-' and on after '+'
+// (the default); 0 turns every one on, 9 changes nothing. The whole value
+// is checked before any bit changes.
+SwitchResult SetExpansion(ShellOptions& o, std::string_view value) {
+  for (char c : value)
+    if (!(c >= '0' && c <= '9') && c != '+' && c != '-') return kRefused;
+  bool set = false;
+  for (char c : value) {
+    if (c == '-') {
+      set = true;
+    } else if (c == '+') {
+      set = false;
+    } else if (c == '0') {
+      o.ExpansionOff = 0;
+    } else if (c >= '1' && c <= '8') {
+      const uint8_t bit = static_cast<uint8_t>(1u << (c - '1'));
+      o.ExpansionOff = set ? (o.ExpansionOff | bit) : (o.ExpansionOff & ~bit);
+    }
+  }
+  return kApplied;
+}
+
+struct SetdosSwitch {
+  char letter;
+  SwitchResult (*apply)(ShellOptions& options, std::string_view value);
+};
+
+constexpr SetdosSwitch kSetdosSwitches[] = {
+    {'A', SetByte<&ShellOptions::ANSI>},
+    {'C', SetCharacter<&ShellOptions::CommandSep>},
+    {'D', SetDescriptions},
+    {'E', SetCharacter<&ShellOptions::EscapeChar>},
+    {'F', SetPrecision},
+    {'G', SetNumberCharacters},
+    {'I', SetInternal},
+    {'M', SetByte<&ShellOptions::EditMode>},
+    {'N', SetByte<&ShellOptions::NoClobber>},
+    {'P', SetCharacter<&ShellOptions::ParameterChar>},
+    {'S', SetCursorSizes},
+    {'U', SetByte<&ShellOptions::UpperCase>},
+    {'V', SetByte<&ShellOptions::BatchEcho>},
+    {'X', SetExpansion},
+    {'Y', SetByte<&ShellOptions::SingleStep>},
+};
+
 // Applies one SETDOS switch (the text after the switch character).
 SwitchResult ApplySetdos(std::string_view sw) {
   if (sw.size() < 2) return kRefused;
   const char letter = static_cast<char>(sw[0] & ~0x20);
-  const std::string_view value = sw.substr(1);
-  ShellOptions& o = *gOptions;
-  auto character = [&](uint8_t& field) {
-    if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) return kRefused;
-    field = static_cast<uint8_t>(value[0]);
-    return kApplied;
-  };
-  switch (letter) {
-    case 'A':
-      o.ANSI = ByteValue(value);
-      return kApplied;
-    case 'C':
-      return character(o.CommandSep);
-    case 'E':
-      return character(o.EscapeChar);
-    case 'P':
-      return character(o.ParameterChar);
-    case 'M':
-      o.EditMode = ByteValue(value);
-      return kApplied;
-    case 'N':
-      o.NoClobber = ByteValue(value);
-      return kApplied;
-    case 'U':
-      o.UpperCase = ByteValue(value);
-      return kApplied;
-    case 'V':
-      o.BatchEcho = ByteValue(value);
-      return kApplied;
-    case 'Y':
-      o.SingleStep = ByteValue(value);
-      return kApplied;
-    case 'D':
-      if (value[0] == '"') {
-        std::string_view name = value.substr(1);
-        if (size_t quote = name.find('"'); quote != std::string_view::npos)
-          name = name.substr(0, quote);
-        gDescriptionFile = std::string(name.substr(0, 63));
-      } else {
-        o.Descriptions = ByteValue(value);
-      }
-      return kApplied;
-    case 'F': {
-      // min, any one character, max; or .max / ,max for the maximum alone.
-      if (value[0] == '.' || value[0] == ',') {
-        o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(1)), 8);
-        return kApplied;
-      }
-      size_t digits = 0;
-      while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
-      o.EvalMin = std::min<uint32_t>(ByteValue(value.substr(0, digits)), 8);
-      if (digits + 1 < value.size())
-        o.EvalMax = std::min<uint32_t>(ByteValue(value.substr(digits + 1)), 8);
-      return kApplied;
-    }
-    case 'G':
-      if (IsAsciiDigit(value[0]) || IsAsciiLetter(value[0])) {
-        o.DecimalChar = o.ThousandsChar = 0;
-      } else {
-        o.DecimalChar = value[0] == '.' ? 1 : 2;
-        if (value.size() > 1) o.ThousandsChar = value[1] == '.' ? 1 : 2;
-      }
-      ApplySettings();
-      return kApplied;
-    case 'I': {
-      const char sign = value[0];
-      if (sign != '+' && sign != '-') return kRefused;
-      if (!EnableInternalCommand(value.substr(1), sign == '+')) {
-        ReportError(kMsgUnknownCommand, value.substr(1));
-        return kReported;
-      }
-      return kApplied;
-    }
-    case 'S': {
-      // over, one character, ins
-      size_t digits = 0;
-      while (digits < value.size() &&
-             ((value[digits] >= '0' && value[digits] <= '9') || value[digits] == '-'))
-        ++digits;
-      o.CursorOver =
-          static_cast<int32_t>(strtol(std::string(value.substr(0, digits)).c_str(), nullptr, 10));
-      if (digits + 1 < value.size())
-        o.CursorIns = static_cast<int32_t>(
-            strtol(std::string(value.substr(digits + 1)).c_str(), nullptr, 10));
-      return kApplied;
-    }
-    case 'X': {
-      // The whole value is checked before any bit changes.
-      for (char c : value)
-        if (!(c >= '0' && c <= '9') && c != '+' && c != '-') return kRefused;
-      bool set = false;
-      for (char c : value) {
-        if (c == '-')
-          set = true;
-        else if (c == '+')
-          set = false;
-        else if (c == '0')
-          o.ExpansionOff = 0;
-        else if (c >= '1' && c <= '8') {
-          const uint8_t bit = static_cast<uint8_t>(1u << (c - '1'));
-          o.ExpansionOff = set ? (o.ExpansionOff | bit) : (o.ExpansionOff & ~bit);
-        } else if (c != '9') {
-          return kRefused;
-        }
-      }
-      return kApplied;
-    }
-    default:
-      return kRefused;
-  }
+  for (const SetdosSwitch& row : kSetdosSwitches)
+    if (row.letter == letter) return row.apply(*gOptions, sw.substr(1));
+  return kRefused;
 }
 
 // SETDOS's arguments are separated by blanks and tabs only: commas and other
