@@ -221,11 +221,12 @@ struct Comparison {
 
 // Reads the comparison that starts with argument k (`first`, followed by
 // `second` when there is one): a==b, a == b, a =b, "x==y", ERRORLEVEL n,
-// a op b. Nothing when it is incomplete.
-std::optional<Comparison> ReadComparison(const ConditionArguments& args, size_t k,
-                                         const std::string& first,
-                                         const std::optional<std::string>& second, bool top) {
-  Comparison c{first, "EQ", {}, k + 1};
+// a op b, into `c`. False when it is incomplete.
+bool ReadComparison(const ConditionArguments& args, size_t k, const std::string& first,
+                    const std::optional<std::string>& second, bool top, Comparison& c) {
+  c.a = first;
+  c.op = "EQ";
+  c.next = k + 1;
   if (const size_t equals = UnquotedEquals(c.a); equals != std::string::npos) {
     const size_t after = PastEquals(c.a, equals);
     if (after < c.a.size()) {
@@ -234,10 +235,10 @@ std::optional<Comparison> ReadComparison(const ConditionArguments& args, size_t 
       c.b = *second;
       c.next = k + 2;
     } else {
-      return std::nullopt;
+      return false;
     }
     c.a.resize(equals);
-    return c;
+    return true;
   }
   if (second && second->starts_with('=')) {
     const size_t after = PastEquals(*second, 0);
@@ -248,9 +249,9 @@ std::optional<Comparison> ReadComparison(const ConditionArguments& args, size_t 
       c.b = *third;
       c.next = k + 3;
     } else {
-      return std::nullopt;
+      return false;
     }
-    return c;
+    return true;
   }
   if (top && c.a.size() >= 2 && c.a.front() == '"' && c.a.back() == '"' &&
       c.a.find("==") != std::string::npos) {
@@ -259,24 +260,24 @@ std::optional<Comparison> ReadComparison(const ConditionArguments& args, size_t 
     const size_t at = inside.find("==");
     c.a = inside.substr(0, at);
     c.b = inside.substr(PastEquals(inside, at));
-    return c;
+    return true;
   }
-  if (!second) return std::nullopt;
+  if (!second) return false;
   const char lead = second->empty() ? '\0' : (*second)[0];
   if (EqualsNoCase(c.a, "ERRORLEVEL") &&
       ((lead >= '0' && lead <= '9') || lead == '+' || lead == '-')) {
     c.op = "GE";
     c.b = *second;
     c.next = k + 2;
-    return c;
+    return true;
   }
   if (std::optional<std::string> third = args.Get(k + 2)) {
     c.op = *second;
     c.b = *third;
     c.next = k + 3;
-    return c;
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 // The value of the test that starts at argument k, NOT taken off already:
@@ -294,16 +295,16 @@ std::optional<bool> EvaluateTest(const ConditionArguments& args, size_t& k,
   }
   const std::optional<std::string> second = args.Get(k + 1);
   if (!second && top) return std::nullopt;
-  if (const std::optional<bool> test = WordTest(first, second.value_or(std::string()))) {
+  static const std::string kNoArgument;
+  if (const std::optional<bool> test = WordTest(first, second ? *second : kNoArgument)) {
     k += 2;
     return *test;
   }
-  const std::optional<Comparison> comparison = ReadComparison(args, k, first, second, top);
-  if (!comparison) return std::nullopt;
+  Comparison c;
+  if (!ReadComparison(args, k, first, second, top, c)) return std::nullopt;
   const std::optional<bool> verdict =
-      ApplyOperator(comparison->op, Compare(comparison->a, comparison->b,
-                                            EqualsNoCase(comparison->a, "ERRORLEVEL")));
-  if (verdict) k = comparison->next;
+      ApplyOperator(c.op, Compare(c.a, c.b, EqualsNoCase(c.a, "ERRORLEVEL")));
+  if (verdict) k = c.next;
   return verdict;
 }
 
