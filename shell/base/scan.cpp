@@ -34,160 +34,143 @@ bool PercentEquals(const std::string& text, size_t i) {
   return text[i] == '%' && i + 1 < text.size() && text[i + 1] == '=';
 }
 
-// One scan for the end of a command (FindCommandEnd): the text, what ends
-// and what protects a span, and the table of the characters that matter.
-class CommandScanner {
- public:
-  CommandScanner(std::string& text, const char* separators, std::string_view quotes)
-      : text_(text), separators_(separators), quotes_(quotes), s_(CurrentSettings()) {
-    // The characters that may matter, as a table of bytes (a few vector
-    // stores to clear on every call, and one load to test a character);
-    // runs of the others are passed at once.
-    auto mark = [this](char c) { special_[static_cast<unsigned char>(c)] = 1; };
-    if (separators)
-      for (const char* p = separators; *p; ++p) mark(*p);
-    for (char q : quotes) mark(q);
-    for (char c : {'%', '|', '&', s_.escape, s_.separator}) mark(c);
-    special_[0] = 0;  // NUL is an ordinary character here
-    separatorAware_ = separators == nullptr || InSet(separators, s_.separator);
+// Passes the group (..) or [..] that opens at i (nested ones too), moving
+// i behind it. Returns the scan's result when it ends here: an unclosed
+// parenthesis runs to the end, and a closing character that is the
+// separator sought is found. An unmatched bracket is ordinary.
+std::optional<long> PassGroup(std::string& text, size_t& i, const char* separators,
+                              const ScanSettings& s) {
+  const char open = text[i];
+  const char close = open == '(' ? ')' : ']';
+  int depth = 1;
+  size_t j = i + 1;
+  while (j < text.size()) {
+    if (s.escapes && text[j] == s.escape) {
+      j += 2;
+      continue;
+    }
+    if (s.variables && PercentEquals(text, j)) {
+      RewritePercentEquals(text, j, s.escape);
+      j += 2;
+      continue;
+    }
+    if (text[j] == open) {
+      ++depth;
+    } else if (text[j] == close && --depth == 0) {
+      break;
+    }
+    ++j;
   }
-
-  long Scan(size_t i) {
-    while (i < text_.size()) {
-      // (The text may have been rewritten in place since the last pass.)
-      const char* const data = text_.data();
-      for (const size_t size = text_.size();
-           i < size && !special_[static_cast<unsigned char>(data[i])];)
-        ++i;
-      if (i >= text_.size()) break;
-      const char c = text_[i];
-      const bool isSeparator = InSet(separators_, c);
-      const bool opens = (c == '(' || c == '[' || s_.quoting) && c != '\0' &&
-                         quotes_.find(c) != std::string_view::npos && !isSeparator;
-      if (opens) {
-        const std::optional<long> ended = (c == '(' || c == '[') ? PassGroup(i) : PassQuote(i);
-        if (ended) return *ended;
-        continue;
-      }
-      if (s_.escapes && c == s_.escape) {
-        i += 2;
-        continue;
-      }
-      if (PercentEquals(text_, i)) {
-        if (s_.variables) RewritePercentEquals(text_, i, s_.escape);
-        i += 2;
-        continue;
-      }
-      if (EndsHere(i, isSeparator)) return static_cast<long>(i);
-      // %+ stands for the command separator: rewritten, it ends the command.
-      if (separatorAware_ && c == '%' && i + 1 < text_.size() && text_[i + 1] == '+' &&
-          s_.variables) {
-        text_.replace(i, 2, 1, s_.separator);
-        return static_cast<long>(i);
-      }
-      ++i;
-    }
-    return static_cast<long>(text_.size());
-  }
-
- private:
-  // Passes the group (..) or [..] that opens at i (nested ones too), moving
-  // i behind it. Returns the scan's result when it ends here: an unclosed
-  // parenthesis runs to the end, and a closing character that is the
-  // separator sought is found. An unmatched bracket is ordinary.
-  std::optional<long> PassGroup(size_t& i) {
-    const char open = text_[i];
-    const char close = open == '(' ? ')' : ']';
-    int depth = 1;
-    size_t j = i + 1;
-    while (j < text_.size()) {
-      if (s_.escapes && text_[j] == s_.escape) {
-        j += 2;
-        continue;
-      }
-      if (s_.variables && PercentEquals(text_, j)) {
-        RewritePercentEquals(text_, j, s_.escape);
-        j += 2;
-        continue;
-      }
-      if (text_[j] == open) {
-        ++depth;
-      } else if (text_[j] == close && --depth == 0) {
-        break;
-      }
-      ++j;
-    }
-    if (j >= text_.size()) {
-      if (open == '(') return static_cast<long>(text_.size());
-      ++i;
-      return std::nullopt;
-    }
-    if (separators_ && separators_[0] == close) return static_cast<long>(j);
-    i = j + 1;
+  if (j >= text.size()) {
+    if (open == '(') return static_cast<long>(text.size());
+    ++i;
     return std::nullopt;
   }
+  if (separators && separators[0] == close) return static_cast<long>(j);
+  i = j + 1;
+  return std::nullopt;
+}
 
-  // Passes the quoted span that opens at i, moving i behind it. A double
-  // quote left open runs to the end; another quote left open is an error
-  // (-1, reported).
-  std::optional<long> PassQuote(size_t& i) {
-    const char quote = text_[i];
-    size_t j = i + 1;
-    while (j < text_.size() && text_[j] != quote) {
-      if (s_.escapes && text_[j] == s_.escape) {
-        j += 2;
-        continue;
-      }
-      if (PercentEquals(text_, j)) {
-        if (quote == '"' && s_.variables) RewritePercentEquals(text_, j, s_.escape);
-        j += 2;
-        continue;
-      }
-      ++j;
+// Passes the quoted span that opens at i, moving i behind it. A double
+// quote left open runs to the end; another quote left open is an error
+// (-1, reported).
+std::optional<long> PassQuote(std::string& text, size_t& i, const ScanSettings& s) {
+  const char quote = text[i];
+  size_t j = i + 1;
+  while (j < text.size() && text[j] != quote) {
+    if (s.escapes && text[j] == s.escape) {
+      j += 2;
+      continue;
     }
-    if (j >= text_.size()) {
-      if (quote == '"') return static_cast<long>(text_.size());
-      ReportError(kMsgNoClosingQuote);
-      return -1;
+    if (PercentEquals(text, j)) {
+      if (quote == '"' && s.variables) RewritePercentEquals(text, j, s.escape);
+      j += 2;
+      continue;
     }
-    i = j + 1;
-    return std::nullopt;
+    ++j;
   }
-
-  // The unprotected character at i ends the scan: one of the separators
-  // sought (the switch character only before a blank, comma or the end),
-  // or without a set, a pipe, " && ", or the command separator (not right
-  // after a pipe or redirection).
-  bool EndsHere(size_t i, bool isSeparator) const {
-    const char c = text_[i];
-    if (separators_) {
-      if (!isSeparator) return false;
-      if (c != s_.switchChar) return true;
-      const char next = i + 1 < text_.size() ? text_[i + 1] : '\0';
-      return next != ' ' && next != '\t' && next != ',' && next != '\0';
-    }
-    if (!s_.compound) return false;
-    if (c == '|') return true;
-    if (c == '&' && i > 0 && text_[i - 1] == ' ' && i + 2 < text_.size() && text_[i + 1] == '&' &&
-        text_[i + 2] == ' ')
-      return true;
-    return c == s_.separator &&
-           !(i > 0 && (text_[i - 1] == '|' || text_[i - 1] == '>' || text_[i - 1] == '<'));
+  if (j >= text.size()) {
+    if (quote == '"') return static_cast<long>(text.size());
+    ReportError(kMsgNoClosingQuote);
+    return -1;
   }
+  i = j + 1;
+  return std::nullopt;
+}
 
-  std::string& text_;
-  const char* const separators_;
-  const std::string_view quotes_;
-  const ScanSettings s_;
-  bool separatorAware_ = false;
-  alignas(32) uint8_t special_[256] = {};
-};
+// The unprotected character at i ends the scan: one of the separators
+// sought (the switch character only before a blank, comma or the end), or
+// without a set, a pipe, " && ", or the command separator (not right after
+// a pipe or redirection).
+bool EndsHere(const std::string& text, size_t i, const char* separators, bool isSeparator,
+              const ScanSettings& s) {
+  const char c = text[i];
+  if (separators) {
+    if (!isSeparator) return false;
+    if (c != s.switchChar) return true;
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    return next != ' ' && next != '\t' && next != ',' && next != '\0';
+  }
+  if (!s.compound) return false;
+  if (c == '|') return true;
+  if (c == '&' && i > 0 && text[i - 1] == ' ' && i + 2 < text.size() && text[i + 1] == '&' &&
+      text[i + 2] == ' ')
+    return true;
+  return c == s.separator &&
+         !(i > 0 && (text[i - 1] == '|' || text[i - 1] == '>' || text[i - 1] == '<'));
+}
 
 }  // namespace
 
 long FindCommandEnd(std::string& text, size_t start, const char* separators,
                     std::string_view quotes) {
-  return CommandScanner(text, separators, quotes).Scan(start);
+  const ScanSettings s = CurrentSettings();
+  const bool separatorAware = separators == nullptr || InSet(separators, s.separator);
+  // The characters that may matter, as a table of bytes (a few vector
+  // stores to clear on every call, and one load to test a character); runs
+  // of the others are passed at once.
+  alignas(32) uint8_t special[256] = {};
+  auto mark = [&special](char c) { special[static_cast<unsigned char>(c)] = 1; };
+  if (separators)
+    for (const char* p = separators; *p; ++p) mark(*p);
+  for (char q : quotes) mark(q);
+  for (char c : {'%', '|', '&', s.escape, s.separator}) mark(c);
+  special[0] = 0;  // NUL is an ordinary character here
+  size_t i = start;
+  while (i < text.size()) {
+    // (The text may have been rewritten in place since the last pass.)
+    const char* const data = text.data();
+    for (const size_t size = text.size(); i < size && !special[static_cast<unsigned char>(data[i])];)
+      ++i;
+    if (i >= text.size()) break;
+    const char c = text[i];
+    const bool isSeparator = InSet(separators, c);
+    const bool opens = (c == '(' || c == '[' || s.quoting) && c != '\0' &&
+                       quotes.find(c) != std::string_view::npos && !isSeparator;
+    if (opens) {
+      const std::optional<long> ended =
+          (c == '(' || c == '[') ? PassGroup(text, i, separators, s) : PassQuote(text, i, s);
+      if (ended) return *ended;
+      continue;
+    }
+    if (s.escapes && c == s.escape) {
+      i += 2;
+      continue;
+    }
+    if (PercentEquals(text, i)) {
+      if (s.variables) RewritePercentEquals(text, i, s.escape);
+      i += 2;
+      continue;
+    }
+    if (EndsHere(text, i, separators, isSeparator, s)) return static_cast<long>(i);
+    // %+ stands for the command separator: rewritten, it ends the command.
+    if (separatorAware && c == '%' && i + 1 < text.size() && text[i + 1] == '+' && s.variables) {
+      text.replace(i, 2, 1, s.separator);
+      return static_cast<long>(i);
+    }
+    ++i;
+  }
+  return static_cast<long>(text.size());
 }
 
 char EscapedCharacter(char c) {
