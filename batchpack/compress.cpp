@@ -183,7 +183,10 @@ CompressStatus CompressBatchText(std::string_view source, std::string& packed) {
       if (result != BatchLineReader::Result::kLine || !take(line)) return false;
     }
   };
-  if (!pass([&](const std::string& line) { packer.Count(line); return true; }))
+  if (!pass([&](const std::string& line) {
+        packer.Count(line);
+        return true;
+      }))
     return CompressStatus::kTooLarge;
   packer.FixTable();
   if (!pass([&](const std::string& line) { return packer.Encode(line); }))

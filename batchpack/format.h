@@ -47,10 +47,10 @@ size_t ExpandedLength(std::string_view fileStart);
 
 enum class ExpandStatus {
   kExpanded = 0,
-  kNotCompressed,   // no signature
-  kHeaderTruncated, // fewer than the 34 header bytes
-  kOutputTooSmall,  // the output cannot hold the header's count
-  kCodesTruncated,  // the code stream ends before the count is reached
+  kNotCompressed,    // no signature
+  kHeaderTruncated,  // fewer than the 34 header bytes
+  kOutputTooSmall,   // the output cannot hold the header's count
+  kCodesTruncated,   // the code stream ends before the count is reached
 };
 
 struct ExpandResult {

@@ -30,15 +30,11 @@ void Evaluate(benchmark::State& state, const std::string& expression) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_EvalInteger(benchmark::State& state) {
-  Evaluate(state, "(12345 * 67 + 89) / 3 % 1000");
-}
+void BM_EvalInteger(benchmark::State& state) { Evaluate(state, "(12345 * 67 + 89) / 3 % 1000"); }
 BENCHMARK(BM_EvalInteger);
 
 // What a batch loop's counter asks for on every pass (SET /A n=%n+1).
-void BM_EvalCounter(benchmark::State& state) {
-  Evaluate(state, "41999+1");
-}
+void BM_EvalCounter(benchmark::State& state) { Evaluate(state, "41999+1"); }
 BENCHMARK(BM_EvalCounter);
 
 void BM_EvalDecimal(benchmark::State& state) {

@@ -31,8 +31,8 @@ void BM_ExecuteLine20Commands(benchmark::State& state) {
   dup2(saved, 1);
   close(saved);
   close(devnull);
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExecuteLine20Commands);
 

@@ -17,8 +17,8 @@ namespace {
 void BM_ExpandTenReferences(benchmark::State& state) {
   crvn::InitOptions(*crvn::gOptions);
   crvn::LoadEnvironment();
-  for (const char* entry : {"A=alpha", "B=beta", "C=gamma", "D=delta", "E=epsilon", "F=zeta",
-                            "NAME=A", "NESTED=%B%"})
+  for (const char* entry :
+       {"A=alpha", "B=beta", "C=gamma", "D=delta", "E=epsilon", "F=zeta", "NAME=A", "NESTED=%B%"})
     crvn::SetVar(entry, crvn::Environment());
   const std::string line =
       "echo %A% %B% %C% %D% %E% %F% %_cwd %[%NAME%] %NESTED% %undefined%x > nul";

@@ -27,8 +27,8 @@ void List(const std::string& directory, const std::string& names) {
   std::string pattern = directory + "/" + names;
   std::string path;
   crvn::FileEntry entry;
-  for (auto found = crvn::FindFile(crvn::FindMode::First, pattern, kEverything, entry, &path); found;
-       found = crvn::FindFile(crvn::FindMode::Next, pattern, kEverything, entry, &path))
+  for (auto found = crvn::FindFile(crvn::FindMode::First, pattern, kEverything, entry, &path);
+       found; found = crvn::FindFile(crvn::FindMode::Next, pattern, kEverything, entry, &path))
     PrintLine(path);
 }
 

@@ -213,8 +213,7 @@ int BtmpackMain(int argc, char** argv) {
     std::fprintf(stderr, "\nBTMPACK failed:  %s\n", kFailureTexts[outcome.failure - 1]);
     return 2;
   }
-  const uint32_t ratio =
-      outcome.sizeTotal ? outcome.bytesWritten * 100 / outcome.sizeTotal : 0;
+  const uint32_t ratio = outcome.sizeTotal ? outcome.bytesWritten * 100 / outcome.sizeTotal : 0;
   std::printf("Compression completed; file compressed to %d%% of original size\n",
               static_cast<int>(ratio));
   if (ratio > kIneffectiveRatio)

@@ -1,5 +1,9 @@
 #include "platform/clock.h"
 
+#include <langinfo.h>
+#include <sys/time.h>
+#include <time.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -8,9 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
-#include <langinfo.h>
-#include <sys/time.h>
-#include <time.h>
 
 namespace crvn::platform {
 
@@ -33,8 +34,8 @@ int64_t RealCentiseconds() {
 struct TestClock {
   bool active = false;
   bool stopped = false;
-  int64_t base = 0;       // the reading at `started`
-  int64_t started = 0;    // monotonic centiseconds when `base` was set
+  int64_t base = 0;     // the reading at `started`
+  int64_t started = 0;  // monotonic centiseconds when `base` was set
 };
 
 int64_t CalendarCentiseconds(int year, int month, int day, int hour, int minute, int second,
@@ -118,8 +119,8 @@ int SetSystemClock(const LocalTime& t) {
   if (!IsValidTime(t)) return EINVAL;
   TestClock& test = TheTestClock();
   if (test.active) {
-    test.base = CalendarCentiseconds(t.year, t.month, t.day, t.hour, t.minute, t.second,
-                                     t.hundredths);
+    test.base =
+        CalendarCentiseconds(t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths);
     test.started = MonotonicCentiseconds();
     return 0;
   }
@@ -143,9 +144,7 @@ int SetSystemClock(const LocalTime& t) {
 namespace {
 
 // The first character of a langinfo text, or the fallback when it is empty.
-char FirstOr(const char* text, char fallback) {
-  return text && text[0] ? text[0] : fallback;
-}
+char FirstOr(const char* text, char fallback) { return text && text[0] ? text[0] : fallback; }
 
 // The order of %d, %m and %y/%Y in a date format, and the character after the
 // first field.
@@ -165,17 +164,22 @@ void DateFormatFacts(const char* format, LocaleFacts& facts) {
       facts.dateSeparator = '-';
       return;
     }
-    int kind = (field == 'm' || field == 'b') ? 0 : (field == 'd' || field == 'e') ? 1
-               : (field == 'y' || field == 'Y') ? 2 : -1;
+    int kind = (field == 'm' || field == 'b')   ? 0
+               : (field == 'd' || field == 'e') ? 1
+               : (field == 'y' || field == 'Y') ? 2
+                                                : -1;
     ++p;
     if (kind < 0) continue;
     if (count == 0 && p[1] && p[1] != '%') facts.dateSeparator = p[1];
     order[count++] = kind;
   }
   if (count < 3) return;
-  if (order[0] == 1) facts.dateOrder = 1;
-  else if (order[0] == 2) facts.dateOrder = 2;
-  else facts.dateOrder = 0;
+  if (order[0] == 1)
+    facts.dateOrder = 1;
+  else if (order[0] == 2)
+    facts.dateOrder = 2;
+  else
+    facts.dateOrder = 0;
 }
 
 }  // namespace

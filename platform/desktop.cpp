@@ -32,7 +32,7 @@ bool Resolve(void* module, const char* name, Function& function) {
 }
 
 const Xlib* LoadXlib() {
-  static const Xlib* loaded = [] () -> const Xlib* {
+  static const Xlib* loaded = []() -> const Xlib* {
     static Xlib x;
     void* module = LoadModule("libX11.so.6");
     if (!module) return nullptr;
@@ -103,7 +103,9 @@ class Desktop {
     const Xlib* x = nullptr;
     OwnedProperty() = default;
     OwnedProperty(const OwnedProperty&) = delete;
-    OwnedProperty(OwnedProperty&& other) noexcept : Property(other), x(other.x) { other.data = nullptr; }
+    OwnedProperty(OwnedProperty&& other) noexcept : Property(other), x(other.x) {
+      other.data = nullptr;
+    }
     ~OwnedProperty() {
       if (data) x->free(data);
     }

@@ -2,15 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,13 +32,9 @@ namespace {
 constexpr char kRecordName[] = "user.crvn.attrib";
 constexpr std::string_view kUserPrefix = "user.";
 
-DIR* Stream(void* stream) {
-  return static_cast<DIR*>(stream);
-}
+DIR* Stream(void* stream) { return static_cast<DIR*>(stream); }
 
-bool IsDotOrDotDot(std::string_view name) {
-  return name == "." || name == "..";
-}
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
 // A name that starts with a dot is hidden ("." and ".." are not: they are the
 // directory and its parent, which every listing shows).
@@ -109,8 +104,7 @@ ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t siz
     }
   }
   XattrArgs args{reinterpret_cast<uint64_t>(buffer), static_cast<uint32_t>(size), 0};
-  const long got = syscall(kGetxattratCall, directoryFd, name, 0, kRecordName,
-                           &args, sizeof args);
+  const long got = syscall(kGetxattratCall, directoryFd, name, 0, kRecordName, &args, sizeof args);
   if (got < 0 && (errno == ENOSYS || errno == EPERM)) gNoGetxattrat = true;
   return got;
 }
@@ -119,17 +113,10 @@ uint32_t LettersToBits(std::string_view letters) {
   uint32_t bits = 0;
   for (char c : letters) {
     switch (c | 0x20) {
-      case 'h':
-        bits |= kAttrHidden;
-        break;
-      case 's':
-        bits |= kAttrSystem;
-        break;
-      case 'a':
-        bits |= kAttrArchive;
-        break;
-      default:
-        break;
+      case 'h': bits |= kAttrHidden; break;
+      case 's': bits |= kAttrSystem; break;
+      case 'a': bits |= kAttrArchive; break;
+      default: break;
     }
   }
   return bits;
@@ -166,25 +153,15 @@ bool DirectoryListing::Next(const char*& name, EntryType& type) {
   }
   name = entry->d_name;
   switch (entry->d_type) {
-    case DT_DIR:
-      type = EntryType::Directory;
-      break;
-    case DT_LNK:
-      type = EntryType::Link;
-      break;
-    case DT_UNKNOWN:
-      type = EntryType::Unknown;
-      break;
-    default:
-      type = EntryType::Other;
-      break;
+    case DT_DIR: type = EntryType::Directory; break;
+    case DT_LNK: type = EntryType::Link; break;
+    case DT_UNKNOWN: type = EntryType::Unknown; break;
+    default: type = EntryType::Other; break;
   }
   return true;
 }
 
-int DirectoryListing::fd() const {
-  return stream_ ? dirfd(Stream(stream_)) : -1;
-}
+int DirectoryListing::fd() const { return stream_ ? dirfd(Stream(stream_)) : -1; }
 
 int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType known) {
   const int base = directoryFd >= 0 ? directoryFd : AT_FDCWD;
@@ -220,8 +197,8 @@ uint32_t RecordAttributesAt(int directoryFd, const char* name) {
   char buffer[32];
   const ssize_t length = ReadRecordAt(directoryFd, name, buffer, sizeof buffer);
   if (length < 0 && errno == ENOSYS) return kRecordNeedsPath;
-  uint32_t bits =
-      length >= 0 ? LettersToBits(std::string_view(buffer, static_cast<size_t>(length))) : kAttrArchive;
+  uint32_t bits = length >= 0 ? LettersToBits(std::string_view(buffer, static_cast<size_t>(length)))
+                              : kAttrArchive;
   if (DotHidden(name)) bits |= kAttrHidden;
   return bits;
 }
@@ -390,9 +367,7 @@ bool RecordsAhead::Add(std::string_view name) {
   return true;
 }
 
-size_t RecordsAhead::size() const {
-  return run_ ? run_->added : 0;
-}
+size_t RecordsAhead::size() const { return run_ ? run_->added : 0; }
 
 void RecordsAhead::Publish() {
   Run& run = *run_;

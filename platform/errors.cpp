@@ -78,9 +78,7 @@ constexpr ErrnoRow kErrnoTable[] = {
 
 // The platform's text for an errno value; strerror_r comes in a GNU form
 // (returns the text) and a POSIX form (fills the buffer), both handled.
-[[maybe_unused]] const char* PickText(char* gnuText, const char*) {
-  return gnuText;
-}
+[[maybe_unused]] const char* PickText(char* gnuText, const char*) { return gnuText; }
 [[maybe_unused]] const char* PickText(int status, const char* buffer) {
   return status == 0 ? buffer : "";
 }

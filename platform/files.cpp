@@ -1,8 +1,9 @@
 #include "platform/files.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace crvn::platform {
@@ -35,9 +36,8 @@ std::string CurrentDirectory() {
 }
 
 std::string AbsolutePath(std::string_view path) {
-  std::string full = (!path.empty() && path[0] == '/')
-                         ? std::string(path)
-                         : JoinPath(CurrentDirectory(), path);
+  std::string full =
+      (!path.empty() && path[0] == '/') ? std::string(path) : JoinPath(CurrentDirectory(), path);
   std::vector<std::string_view> parts;
   std::string_view rest = full;
   while (!rest.empty()) {
@@ -98,8 +98,9 @@ std::string StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/sta
 }  // namespace crvn::platform
 
 #include <dirent.h>
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 namespace crvn::platform {
 
@@ -134,8 +135,9 @@ std::string FindNameIgnoringCase(const std::string& directory,
 
 }  // namespace crvn::platform
 
-#include <cerrno>
 #include <fcntl.h>
+
+#include <cerrno>
 
 namespace crvn::platform {
 

@@ -7,11 +7,11 @@
 namespace crvn::platform {
 
 enum class TargetMode {
-  Read,             // read only
-  Truncate,         // write, created when missing, emptied
-  TruncateNew,      // write, must not exist yet
-  Append,           // read-write, created when missing
-  AppendExisting,   // read-write, must exist
+  Read,            // read only
+  Truncate,        // write, created when missing, emptied
+  TruncateNew,     // write, must not exist yet
+  Append,          // read-write, created when missing
+  AppendExisting,  // read-write, must exist
 };
 
 // Opens a redirection target (close-on-exec); -1 with errno on failure.

@@ -1,15 +1,16 @@
 #include "platform/io.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
-
-#include "platform/clock.h"
-#include "platform/process.h"
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace crvn::platform {
 
@@ -136,11 +137,8 @@ ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds) {
   }
   ssize_t result = -2;
   switch (WaitReadableFor(fd, milliseconds)) {
-    case WaitResult::TimedOut:
-      result = 0;
-      break;
-    case WaitResult::Break:
-      break;
+    case WaitResult::TimedOut: result = 0; break;
+    case WaitResult::Break: break;
     case WaitResult::Ready: {
       // From a file or a pipe one byte only: the rest belongs to whoever
       // reads the handle next.
@@ -161,8 +159,8 @@ WaitResult WaitReadableFor(int fd, int milliseconds) {
     if (BreakSignalPending()) return WaitResult::Break;
     int timeout = -1;
     if (milliseconds >= 0)
-      timeout = static_cast<int>(
-          std::clamp<int64_t>(deadline - MonotonicMilliseconds(), 0, 1 << 30));
+      timeout =
+          static_cast<int>(std::clamp<int64_t>(deadline - MonotonicMilliseconds(), 0, 1 << 30));
     const int ready = poll(waits, count, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;

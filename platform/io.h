@@ -2,12 +2,13 @@
 // Handles: reading, writing and telling what a handle is. The shell's print
 // routines and ReadLine reach file descriptors only through here.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
-#include <sys/types.h>
 
 struct termios;
 
@@ -63,8 +64,8 @@ namespace crvn::platform {
 // Reads what a terminal has for us without waiting for Enter and without echo
 // (the terminal's mode is restored afterwards): waits at most `milliseconds`
 // (negative: without limit) for the first byte, then takes what has arrived,
-// up to `size` bytes (one byte when fd is no terminal). Returns the count, 0 when the time ran out, -1 at end of
-// input, -2 when a signal interrupted the wait.
+// up to `size` bytes (one byte when fd is no terminal). Returns the count, 0 when the time ran out,
+// -1 at end of input, -2 when a signal interrupted the wait.
 ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds);
 
 // While it lives, the terminal on fd neither echoes nor holds input back

@@ -43,8 +43,10 @@ bool QueryPowerStatus(PowerStatus& status, const std::string& root) {
     if (type == "Mains") {
       any = mainsSeen = true;
       const std::string online = ReadAttribute(supply, "online");
-      if (online == "1") status.acLine = 1;
-      else if (online == "0" && status.acLine != 1) status.acLine = 0;
+      if (online == "1")
+        status.acLine = 1;
+      else if (online == "0" && status.acLine != 1)
+        status.acLine = 0;
     } else if (type == "Battery") {
       if (ReadAttribute(supply, "present") == "0") continue;
       if (batterySeen) continue;  // the first battery counts
@@ -58,8 +60,10 @@ bool QueryPowerStatus(PowerStatus& status, const std::string& root) {
         batteryAc = 1;
       } else {
         status.battery = BatteryLevel(ReadAttribute(supply, "capacity_level"), capacity);
-        if (state == "Discharging") batteryAc = 0;
-        else if (state == "Full" || state == "Not charging") batteryAc = 1;
+        if (state == "Discharging")
+          batteryAc = 0;
+        else if (state == "Full" || state == "Not charging")
+          batteryAc = 1;
       }
     }
   }

@@ -1,12 +1,13 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
-#include <csignal>
-#include <cstdlib>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 
 namespace crvn::platform {
 

@@ -45,8 +45,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     pid_t middle = fork();
     if (middle == 0) {
       pid_t started;
-      int spawned = posix_spawn(&started, program.c_str(), &actions, &attributes, argv.data(),
-                                environ);
+      int spawned =
+          posix_spawn(&started, program.c_str(), &actions, &attributes, argv.data(), environ);
       (void)!write(report[1], &spawned, sizeof spawned);
       _exit(0);
     }

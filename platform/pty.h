@@ -4,9 +4,10 @@
 // what they write arrives on the master side, which the window reads into
 // the screen buffer.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 namespace crvn::platform {
 

@@ -80,7 +80,7 @@ struct alignas(64) SharedSegment::Header {
   uint32_t removed;     // set, under the mutex, just before the name is unlinked
   uint64_t creatorStart;
   uint64_t userSize;
-  uint32_t ownerDied;   // a holder died since the last Lock()
+  uint32_t ownerDied;  // a holder died since the last Lock()
   uint32_t reserved;
   pthread_mutex_t mutex;
   Attachment slots[kSlotCount];
@@ -151,8 +151,10 @@ bool Alive(const Attachment& row) {
   char state;
   uint64_t startTime;
   if (alive && ReadProcessStat(row.pid, &state, &startTime)) {
-    if (state == 'Z' || state == 'X') alive = false;
-    else if (row.startTime != 0 && startTime != row.startTime) alive = false;
+    if (state == 'Z' || state == 'X')
+      alive = false;
+    else if (row.startTime != 0 && startTime != row.startTime)
+      alive = false;
   }
   errno = saved;
   return alive;
@@ -163,8 +165,10 @@ int PruneTable(Header* header) {
   int live = 0;
   for (Attachment& row : header->slots) {
     if (row.pid == 0) continue;
-    if (Alive(row)) ++live;
-    else row = Attachment{};
+    if (Alive(row))
+      ++live;
+    else
+      row = Attachment{};
   }
   return live;
 }
@@ -253,8 +257,7 @@ namespace {
 
 // Builds a new store in the object just created as `fd` (closed here). On
 // failure the name is removed again.
-SharedSegment::Header* BuildStore(int fd, const std::string& object, size_t size,
-                                  size_t* mapped) {
+SharedSegment::Header* BuildStore(int fd, const std::string& object, size_t size, size_t* mapped) {
   int failure = 0;
   void* memory = MAP_FAILED;
   *mapped = sizeof(Header) + size;
@@ -293,8 +296,7 @@ SharedSegment::Header* BuildStore(int fd, const std::string& object, size_t size
 }
 
 // Joins the existing store open as `fd` (closed here).
-Joined JoinStore(int fd, const std::string& object, Header** joined, size_t* mapped,
-                 int* slot) {
+Joined JoinStore(int fd, const std::string& object, Header** joined, size_t* mapped, int* slot) {
   const int64_t deadline = NowMs() + kReadyWaitMs;
   struct stat info;
   void* memory = MAP_FAILED;
@@ -317,8 +319,8 @@ Joined JoinStore(int fd, const std::string& object, Header** joined, size_t* map
       if (memory == MAP_FAILED) return finish(Joined::kFailed, errno);
       header = static_cast<Header*>(memory);
     }
-    if (header && std::atomic_ref<uint32_t>(header->magic).load(std::memory_order_acquire) ==
-                      kReadyMagic) {
+    if (header &&
+        std::atomic_ref<uint32_t>(header->magic).load(std::memory_order_acquire) == kReadyMagic) {
       ready = true;
       break;
     }
@@ -370,8 +372,8 @@ std::unique_ptr<SharedSegment> SharedSegment::OpenExisting(std::string_view name
   return Open(name, 0, false, nullptr);
 }
 
-std::unique_ptr<SharedSegment> SharedSegment::Open(std::string_view name, size_t size,
-                                                   bool create, bool* created) {
+std::unique_ptr<SharedSegment> SharedSegment::Open(std::string_view name, size_t size, bool create,
+                                                   bool* created) {
   if (created) *created = false;
   if (!ValidName(name)) {
     errno = EINVAL;
@@ -405,10 +407,8 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(std::string_view name, size_t
       case Joined::kAttached:
         return std::unique_ptr<SharedSegment>(
             new SharedSegment(std::move(object), header, mapped, slot));
-      case Joined::kFailed:
-        return nullptr;
-      case Joined::kStartOver:
-        break;
+      case Joined::kFailed: return nullptr;
+      case Joined::kStartOver: break;
     }
   }
   errno = ETIMEDOUT;

@@ -35,8 +35,7 @@ class SharedSegment {
   // ETIMEDOUT when a creator that still runs never finished the store or
   // another process held the mutex for seconds, EUSERS when too many
   // processes are attached.
-  static std::unique_ptr<SharedSegment> Attach(std::string_view name, size_t size,
-                                               bool* created);
+  static std::unique_ptr<SharedSegment> Attach(std::string_view name, size_t size, bool* created);
   // Opens an existing store only; nullptr with errno ENOENT when there is none.
   static std::unique_ptr<SharedSegment> OpenExisting(std::string_view name);
   // Whether a store of this user with that name exists.
@@ -74,8 +73,8 @@ class SharedSegment {
   size_t mapped_;
   uint8_t* data_;
   size_t size_;
-  int slot_;          // this attachment's row in the table of attached processes
-  int attachedPid_;   // a forked copy of this object only unmaps
+  int slot_;         // this attachment's row in the table of attached processes
+  int attachedPid_;  // a forked copy of this object only unmaps
   bool holding_ = false;
   bool ownerDied_ = false;
 };

@@ -1,6 +1,8 @@
 // The plain front end: no screen layer. A standard handle is the console only
 // when it is a terminal; console output carries colours as SGR sequences.
 
+#include "frontend/plain/plain_frontend.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -8,13 +10,12 @@
 #include "platform/clock.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "shell/base/brk.h"
+#include "shell/base/frontend.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
-#include "shell/base/brk.h"
-#include "frontend/plain/plain_frontend.h"
-#include "shell/base/frontend.h"
-#include "shell/interp/shell.h"
 #include "shell/editor/console_keys.h"
+#include "shell/interp/shell.h"
 
 namespace crvn {
 
@@ -23,7 +24,6 @@ namespace {
 // Text attribute colours (blue in bit 0, red in bit 2) in the terminal's
 // order (red in bit 0, blue in bit 2).
 constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 
 // The SGR sequence of a text attribute (0: the terminal's default colours).
 std::string SgrOf(int attribute) {
@@ -58,7 +58,8 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
 
   void CellsWritten(int screenRow, int column, int count) override {
     if (!IsConsole(1)) return;
-    std::string out = "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(column + 1) + 'H';
+    std::string out =
+        "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(column + 1) + 'H';
     const int width = ScreenWidth();
     int attribute = -1;
     int row = screenRow, at = column;

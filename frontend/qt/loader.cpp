@@ -22,11 +22,14 @@ using ClientFunction = ScreenClient* (*)(FrontEnd*);
 // Functions only the window calls: referring to them here keeps them in the
 // executable, whose symbols the module resolves against.
 extern void* const gKeptForTheWindow[];
-void* const gKeptForTheWindow[] = {
-    reinterpret_cast<void*>(&KeyFromWindow),          reinterpret_cast<void*>(&ClearKeyBuffer),
-    reinterpret_cast<void*>(&platform::OpenConsolePty), reinterpret_cast<void*>(&platform::IsConsolePtyHandle),
-    reinterpret_cast<void*>(&platform::ResizeConsolePty), reinterpret_cast<void*>(&platform::ReadConsolePty),
-    reinterpret_cast<void*>(&platform::WriteConsolePty), reinterpret_cast<void*>(&platform::VersionOf)};
+void* const gKeptForTheWindow[] = {reinterpret_cast<void*>(&KeyFromWindow),
+                                   reinterpret_cast<void*>(&ClearKeyBuffer),
+                                   reinterpret_cast<void*>(&platform::OpenConsolePty),
+                                   reinterpret_cast<void*>(&platform::IsConsolePtyHandle),
+                                   reinterpret_cast<void*>(&platform::ResizeConsolePty),
+                                   reinterpret_cast<void*>(&platform::ReadConsolePty),
+                                   reinterpret_cast<void*>(&platform::WriteConsolePty),
+                                   reinterpret_cast<void*>(&platform::VersionOf)};
 
 WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
   WindowFrontEnd result;
@@ -34,8 +37,8 @@ WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
     result.failure = "cannot open a window: no display";
     return result;
   }
-  const std::string path = platform::JoinPath(platform::DirectoryOf(platform::ExecutablePath()),
-                                              kModuleName);
+  const std::string path =
+      platform::JoinPath(platform::DirectoryOf(platform::ExecutablePath()), kModuleName);
   void* module = platform::LoadModule(path);
   const auto create =
       reinterpret_cast<CreateFunction>(platform::ModuleSymbol(module, "CrvnCreateWindowFrontEnd"));

@@ -2,21 +2,20 @@
 
 #include "frontend/qt/window_console.h"
 
-
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -30,12 +29,12 @@
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/pty.h"
+#include "shell/base/brk.h"
+#include "shell/base/country.h"
 #include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
-#include "shell/base/brk.h"
-#include "shell/interp/shell.h"
 #include "shell/editor/keys.h"
-#include "shell/base/country.h"
+#include "shell/interp/shell.h"
 
 namespace crvn::window {
 
@@ -216,7 +215,8 @@ class TextArea final : public QWidget {
     }
     if (cursorShown_ && blinkOn_ && hasFocus()) {
       const QRect cell = CursorRect();
-      const int width = std::max(2, cellWidth_ * std::clamp(screen.CursorWidthPercent(), 1, 100) / 100);
+      const int width =
+          std::max(2, cellWidth_ * std::clamp(screen.CursorWidthPercent(), 1, 100) / 100);
       painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
       painter.fillRect(QRect(cell.left(), cell.top(), width, cell.height()), Qt::white);
     }
@@ -301,15 +301,15 @@ class ConsoleFrame final : public QWidget {
         case QAbstractSlider::SliderToMinimum:
         case QAbstractSlider::SliderToMaximum:
           return view.Scroll(axis, ScrollAction::Position, bar->sliderPosition());
-        default:
-          return;
+        default: return;
       }
     };
-    QObject::connect(vertical_, &QAbstractSlider::actionTriggered, this,
-                     [this, scroll](int action) { scroll(ScrollAxis::Vertical, vertical_, action); });
-    QObject::connect(horizontal_, &QAbstractSlider::actionTriggered, this, [this, scroll](int action) {
-      scroll(ScrollAxis::Horizontal, horizontal_, action);
-    });
+    QObject::connect(
+        vertical_, &QAbstractSlider::actionTriggered, this,
+        [this, scroll](int action) { scroll(ScrollAxis::Vertical, vertical_, action); });
+    QObject::connect(
+        horizontal_, &QAbstractSlider::actionTriggered, this,
+        [this, scroll](int action) { scroll(ScrollAxis::Horizontal, horizontal_, action); });
     repaint_.setSingleShot(true);
     repaint_.setInterval(kRepaintDelayMs);
     QObject::connect(&repaint_, &QTimer::timeout, this, [this] { Repaint(); });
@@ -608,8 +608,8 @@ void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text
     int& depth;
     ~Leave() { --depth; }
   } leave{eventDepth_};
-  QMessageBox::information(frame_.get(),
-                           QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
+  QMessageBox::information(
+      frame_.get(), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
 }
 
 int WindowConsole::ConsoleColumns() { return view_.VisibleColumns(); }

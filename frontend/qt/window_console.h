@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "platform/pty.h"
+#include "shell/base/frontend.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_view.h"
-#include "shell/base/frontend.h"
 
 class QApplication;
 class QSocketNotifier;

@@ -1,14 +1,15 @@
 // The argument and switch parsers that handlers share.
 
+#include "shell/base/arguments.h"
+
 #include <array>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
-#include "shell/base/settings.h"
-#include "shell/base/arguments.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
+#include "shell/base/settings.h"
 #include "shell/base/state.h"
 
 namespace crvn {
@@ -67,8 +68,8 @@ bool IsSettingCharacter(char c, const ArgumentScan& scan) {
 // specially (NUL is not plain).
 bool IsPlainArgumentCharacter(char c, const ArgumentScan& scan) {
   const bool candidate = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '=' || c == '+' || c == '-' ||
-                         c == '.' || c == ':' || c == '*' || c == '_';
+                         (c >= '0' && c <= '9') || c == '=' || c == '+' || c == '-' || c == '.' ||
+                         c == ':' || c == '*' || c == '_';
   return candidate && !IsSettingCharacter(c, scan);
 }
 
@@ -151,8 +152,7 @@ std::string GetArgument(std::string_view text, int index, uint32_t options, bool
 }
 
 int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, bool stopAtFirst) {
-  if (!letters.empty() && letters[0] == '*' && gResetAttributeSelection)
-    gResetAttributeSelection();
+  if (!letters.empty() && letters[0] == '*' && gResetAttributeSelection) gResetAttributeSelection();
   bits = 0;
   const ArgumentScan scan = ScanFor(0);
   // One pass over the arguments: a switch taken out leaves the next argument

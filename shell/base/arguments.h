@@ -25,8 +25,8 @@ constexpr int kMaxArguments = 255;
 // How SplitArguments treats the text. The command table's flags use the same
 // bits for these.
 enum SplitOption : uint32_t {
-  kSplitUnescape = 0x04,   // escape pairs translated, back-quotes removed
-  kSplitAtNul = 0x08,      // each element cut off by a NUL after it
+  kSplitUnescape = 0x04,     // escape pairs translated, back-quotes removed
+  kSplitAtNul = 0x08,        // each element cut off by a NUL after it
   kSplitUpperName = 0x1000,  // element 0 in upper case
 };
 

@@ -1,14 +1,14 @@
 // Colour words: "[Bri|Bli]... fg [ON] [Bri] bg". Shared by the colour
 // options and the screen commands, which take the text after the colours.
 
+#include "shell/base/colors.h"
+
 #include <iterator>
 
 #include "shell/base/ascii.h"
-#include "shell/base/colors.h"
 
 namespace crvn {
 namespace {
-
 
 // Colour names are matched on their first three letters, so "Bri", "Bli"
 // and the eight names never clash ("Bla", "Blu", "Bli").
@@ -19,9 +19,7 @@ constexpr int kBright = 8;
 constexpr int kBlink = 128;
 constexpr int kHighestColorNumber = 15;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 class WordReader {
  public:

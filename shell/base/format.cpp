@@ -189,8 +189,7 @@ void Convert(Sink& sink, const Spec& spec, char conversion, ArgList& args) {
         Pad(sink, spec, text);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -362,11 +361,8 @@ bool StoreNumber(const ScanArg* target, uint32_t bits) {
     case ScanArg::Kind::Int:
       *static_cast<int32_t*>(target->target) = static_cast<int32_t>(bits);
       return true;
-    case ScanArg::Kind::UInt:
-      *static_cast<uint32_t*>(target->target) = bits;
-      return true;
-    default:
-      return false;
+    case ScanArg::Kind::UInt: *static_cast<uint32_t*>(target->target) = bits; return true;
+    default: return false;
   }
 }
 
@@ -453,9 +449,7 @@ int ScanArgs(std::string_view text, std::string_view format, std::span<const Sca
         stored = StoreNumber(target, value);
         break;
       }
-      case 'n':
-        stored = StoreNumber(target, static_cast<uint32_t>(in.Pos()));
-        break;
+      case 'n': stored = StoreNumber(target, static_cast<uint32_t>(in.Pos())); break;
       case 'c': {
         const size_t start = in.Pos();
         const size_t count = std::min(width == 0 ? size_t{1} : width, text.size() - start);
@@ -484,8 +478,7 @@ int ScanArgs(std::string_view text, std::string_view format, std::span<const Sca
         stored = StoreText(target, in.Slice(start), false);
         break;
       }
-      default:
-        return assigned;
+      default: return assigned;
     }
     if (stored) ++assigned;
   }

@@ -27,8 +27,8 @@ struct FmtArg {
   std::string_view text;
 
   template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
-  FmtArg(T value) : kind(Kind::Number), number(static_cast<int64_t>(value)) {}
+  requires std::is_integral_v<T> || std::is_enum_v<T> FmtArg(T value)
+      : kind(Kind::Number), number(static_cast<int64_t>(value)) {}
   FmtArg(const char* value) : kind(Kind::Text), text(value ? value : "") {}
   FmtArg(char* value) : kind(Kind::Text), text(value ? value : "") {}
   FmtArg(std::string_view value) : kind(Kind::Text), text(value) {}
@@ -47,7 +47,6 @@ int FormatText(std::string& out, std::string_view format, const A&... args) {
     return FormatArgs(out, format, list);
   }
 }
-
 
 // One destination of ScanText.
 struct ScanArg {

@@ -70,8 +70,14 @@ class FrontEnd {
   // shell then asks the desktop's clipboard programs). ReadClipboard gives
   // false when the clipboard holds no text.
   virtual bool HasOwnClipboard() { return false; }
-  virtual bool ReadClipboard(std::string& text) { (void)text; return false; }
-  virtual bool WriteClipboard(std::string_view text) { (void)text; return false; }
+  virtual bool ReadClipboard(std::string& text) {
+    (void)text;
+    return false;
+  }
+  virtual bool WriteClipboard(std::string_view text) {
+    (void)text;
+    return false;
+  }
 };
 
 // The front end in use. The program's main puts one in place before anything

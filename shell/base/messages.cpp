@@ -5,11 +5,11 @@
 
 #include "platform/errors.h"
 #include "shell/base/batch_context.h"
-#include "shell/base/settings.h"
+#include "shell/base/country.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/base/settings.h"
 #include "shell/base/state.h"
-#include "shell/base/country.h"
 
 namespace crvn {
 

@@ -18,8 +18,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A component made only of two or more dots: ".." and the "..." shorthand.
 bool IsDotRun(std::string_view component) {
-  return component.size() >= 2 &&
-         component.find_first_not_of('.') == std::string_view::npos;
+  return component.size() >= 2 && component.find_first_not_of('.') == std::string_view::npos;
 }
 
 size_t LastSeparator(std::string_view text) { return text.find_last_of("/\\"); }

@@ -1,5 +1,7 @@
 // ReadLine: one line from the console, a pipe or a file.
 
+#include "shell/base/readline.h"
+
 #include <cerrno>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
-#include "shell/base/readline.h"
 #include "shell/base/state.h"
 
 namespace crvn {
@@ -98,8 +99,8 @@ size_t ReadLine(int handle, std::string& line, size_t limit) {
   const bool pipe = platform::KindOf(handle) != platform::HandleKind::File;
   std::string bytes;
   // One byte more than the limit tells an over-long line from one that fits.
-  const size_t got = pipe ? ReadFromPipe(handle, bytes, limit + 1)
-                          : ReadFromFile(handle, bytes, limit + 2);
+  const size_t got =
+      pipe ? ReadFromPipe(handle, bytes, limit + 1) : ReadFromFile(handle, bytes, limit + 2);
   if (got == 0) return 0;
   size_t stop, consumed;
   bool ended;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "shell/base/settings.h"
 #include "shell/base/messages.h"
+#include "shell/base/settings.h"
 
 namespace crvn {
 
@@ -18,9 +18,13 @@ struct ScanSettings {
 
 ScanSettings CurrentSettings() {
   const BaseSettings& s = Settings();
-  return {!(s.expansionOff & kNoEscape), !(s.expansionOff & kNoVariables),
-          !(s.expansionOff & kNoQuoting), !(s.expansionOff & kNoCompound),
-          s.escapeChar, s.commandSeparator, s.switchChar};
+  return {!(s.expansionOff & kNoEscape),
+          !(s.expansionOff & kNoVariables),
+          !(s.expansionOff & kNoQuoting),
+          !(s.expansionOff & kNoCompound),
+          s.escapeChar,
+          s.commandSeparator,
+          s.switchChar};
 }
 
 bool InSet(const char* set, char c) { return set && c != '\0' && std::strchr(set, c); }
@@ -140,7 +144,8 @@ long FindCommandEnd(std::string& text, size_t start, const char* separators,
   while (i < text.size()) {
     // (The text may have been rewritten in place since the last pass.)
     const char* const data = text.data();
-    for (const size_t size = text.size(); i < size && !special[static_cast<unsigned char>(data[i])];)
+    for (const size_t size = text.size();
+         i < size && !special[static_cast<unsigned char>(data[i])];)
       ++i;
     if (i >= text.size()) break;
     const char c = text[i];

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "shell/base/settings.h"
-#include "shell/base/brk.h"
 #include "shell/base/arguments.h"
+#include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
+#include "shell/base/settings.h"
 
 namespace crvn {
 
@@ -19,7 +19,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr unsigned kMillisecondsPerTick = 54;
 
 constexpr int kTabWidth = 8;
-
 
 }  // namespace
 

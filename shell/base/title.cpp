@@ -4,10 +4,10 @@
 
 #include "platform/files.h"
 #include "shell/base/batch_context.h"
+#include "shell/base/country.h"
 #include "shell/base/frontend.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
-#include "shell/base/country.h"
 
 namespace crvn {
 

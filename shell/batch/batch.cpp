@@ -9,15 +9,11 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/io.h"
-#include "shell/batch/blocks.h"
-#include "shell/batch/frames.h"
-#include "shell/batch/local.h"
-#include "shell/config/options.h"
-#include "shell/base/brk.h"
 #include "shell/base/arguments.h"
-#include "shell/base/interpreter.h"
+#include "shell/base/brk.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
+#include "shell/base/interpreter.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
@@ -25,6 +21,10 @@
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
 #include "shell/base/title.h"
+#include "shell/batch/blocks.h"
+#include "shell/batch/frames.h"
+#include "shell/batch/local.h"
+#include "shell/config/options.h"
 
 namespace crvn {
 
@@ -116,7 +116,8 @@ std::string_view TextAtOffset(BatchFrame& frame) {
   while (true) {
     if (fresh && !FillBuffer(frame, frame.offset, want)) return {};
     const std::string_view text =
-        std::string_view(frame.buffer).substr(static_cast<size_t>(frame.offset - frame.bufferStart));
+        std::string_view(frame.buffer)
+            .substr(static_cast<size_t>(frame.offset - frame.bufferStart));
     // A line end within the text, or the whole rest of the file: enough.
     if (LineEnd(text, 0) < text.size() || frame.bufferAtEnd) return text;
     // A line longer than what is buffered: read more from its start, up to a
@@ -278,8 +279,8 @@ class FrameStackContext final : public BatchContext {
   void MessageReported(bool printed) override {
     const BatchFrame* frame = CurrentBatchFrame();
     if (!frame || frame->closed) return;
-    const bool armed = printed ? !frame->onError && frame->onErrorMsg.has_value()
-                               : frame->onError.has_value();
+    const bool armed =
+        printed ? !frame->onError && frame->onErrorMsg.has_value() : frame->onError.has_value();
     if (!armed) return;
     gShell.BreakState |= kBreakErrorHandler;
     BreakUnwind();
@@ -371,7 +372,8 @@ std::optional<std::string> HandleBatchBreak(BatchFrame& frame, int& result) {
   const int answer = AskCancel(frame.name);
   if (answer == 'N') return std::nullopt;
   if (answer == 'A') {
-    for (int level = 0; level < gBatchLevel; ++level) gFrames[static_cast<size_t>(level)].closed = true;
+    for (int level = 0; level < gBatchLevel; ++level)
+      gFrames[static_cast<size_t>(level)].closed = true;
     gShell.BreakState = kBreakCtrlC;
   }
   frame.closed = true;
@@ -436,7 +438,7 @@ int RunBatchFile(const std::string& path, std::string_view typedName, std::strin
   if (gBatchLevel + 1 >= kMaxBatchFrames && (gNestedRun || !BatchActive()))
     return ReportError(kMsgBatchNestingLimit);
   // BatchEcho: 0 off, 1 on, 2 on and forced on.
-  const uint8_t echo = BatchActive()           ? CurrentBatchFrame()->echo
+  const uint8_t echo = BatchActive()              ? CurrentBatchFrame()->echo
                        : gOptions->BatchEcho == 2 ? 3
                        : gOptions->BatchEcho      ? 1
                                                   : 0;

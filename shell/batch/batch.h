@@ -33,24 +33,24 @@ struct BatchFrame {
   bool inMemory = false;
   bool compressed = false;  // the image was expanded from a compressed file
   std::string image;
-  int handle = -1;          // the open file when read from disk
+  int handle = -1;  // the open file when read from disk
   // A command ran that may have changed the file (1) or replaced it (2).
   uint8_t recheck = 0;
-  std::string buffer;       // read-ahead of the file, starting at bufferStart
+  std::string buffer;  // read-ahead of the file, starting at bufferStart
   int64_t bufferStart = 0;
-  bool bufferAtEnd = false;  // the buffer reaches the end of the file
+  bool bufferAtEnd = false;             // the buffer reaches the end of the file
   platform::FileVersion bufferVersion;  // the file the buffer was read from
 
-  int64_t offset = 0;      // byte offset of the next line
-  bool closed = false;     // closed for reading: end, QUIT, CANCEL, break
-  int lineNumber = 0;      // the line being executed (from 1)
+  int64_t offset = 0;   // byte offset of the next line
+  bool closed = false;  // closed for reading: end, QUIT, CANCEL, break
+  int lineNumber = 0;   // the line being executed (from 1)
   int gosubDepth = 0;
-  uint8_t echo = 1;        // bit 0 on, bit 1 forced on
+  uint8_t echo = 1;  // bit 0 on, bit 1 forced on
   bool hidePosition = false;
   std::optional<std::string> onBreak, onError, onErrorMsg;
   std::string savedTitle;  // the shell's title when the file started
   std::unique_ptr<LocalState> local;
-  int exitCode = 0;        // QUIT n, CANCEL n
+  int exitCode = 0;  // QUIT n, CANCEL n
 
   BatchFrame();
   ~BatchFrame();

@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "shell/batch/batch.h"
-#include "shell/batch/blocks.h"
-#include "shell/batch/frames.h"
 #include "shell/base/arguments.h"
 #include "shell/base/interpreter.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/blocks.h"
+#include "shell/batch/frames.h"
 
 namespace crvn {
 

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/batch/batch.h"
-#include "shell/batch/frames.h"
-#include "shell/config/options.h"
 #include "shell/base/arguments.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
-#include "shell/batch/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/frames.h"
+#include "shell/batch/handlers.h"
+#include "shell/config/options.h"
 #include "shell/editor/console_keys.h"
 #include "shell/editor/keys.h"
 

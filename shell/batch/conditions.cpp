@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "shell/batch/batch.h"
-#include "shell/batch/blocks.h"
-#include "shell/batch/frames.h"
-#include "shell/config/options.h"
-#include "shell/base/ascii.h"
 #include "shell/base/arguments.h"
+#include "shell/base/ascii.h"
+#include "shell/base/country.h"
 #include "shell/base/interpreter.h"
 #include "shell/base/messages.h"
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/blocks.h"
+#include "shell/batch/frames.h"
+#include "shell/config/options.h"
 #include "shell/files/findfile.h"
 #include "shell/files/wildcard.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/environment.h"
-#include "shell/base/country.h"
 #include "shell/vars/eval.h"
 #include "shell/vars/expand.h"
 
@@ -54,12 +54,18 @@ class ConditionArguments {
           if (c == quote) quote = 0;
           continue;
         }
-        if (c == '"' || c == '`') quote = c;
-        else if (c == '(') ++parens;
-        else if (c == ')' && parens > 0) --parens;
-        else if (c == '[') ++brackets;
-        else if (c == ']' && brackets > 0) --brackets;
-        else if (IsBlank(c) && parens == 0 && brackets == 0) break;
+        if (c == '"' || c == '`')
+          quote = c;
+        else if (c == '(')
+          ++parens;
+        else if (c == ')' && parens > 0)
+          --parens;
+        else if (c == '[')
+          ++brackets;
+        else if (c == ']' && brackets > 0)
+          --brackets;
+        else if (IsBlank(c) && parens == 0 && brackets == 0)
+          break;
       }
       spans_.push_back({start, i});
     }
@@ -134,7 +140,8 @@ int Compare(std::string_view a, std::string_view b, bool errorLevel) {
     if (i >= a.size() || i >= b.size()) {
       return a.size() == b.size() ? 0 : (i >= a.size() ? -1 : 1);
     }
-    const int d = static_cast<unsigned char>(AsciiUpper(a[i])) - static_cast<unsigned char>(AsciiUpper(b[i]));
+    const int d =
+        static_cast<unsigned char>(AsciiUpper(a[i])) - static_cast<unsigned char>(AsciiUpper(b[i]));
     if (d != 0) return d;
   }
 }
@@ -200,8 +207,10 @@ std::optional<bool> WordTest(std::string_view word, const std::string& argument)
 size_t UnquotedEquals(std::string_view text) {
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    else if (text[i] == '=' && !quoted) return i;
+    if (text[i] == '"')
+      quoted = !quoted;
+    else if (text[i] == '=' && !quoted)
+      return i;
   }
   return std::string_view::npos;
 }
@@ -344,9 +353,12 @@ int EvaluateCondition(std::string& text, bool top) {
       return result ? 1 : 0;
     }
     const std::string_view word = args.Raw(k);
-    if (EqualsNoCase(word, ".OR.")) pending = Connective::Or;
-    else if (EqualsNoCase(word, ".AND.")) pending = Connective::And;
-    else if (EqualsNoCase(word, ".XOR.")) pending = Connective::Xor;
+    if (EqualsNoCase(word, ".OR."))
+      pending = Connective::Or;
+    else if (EqualsNoCase(word, ".AND."))
+      pending = Connective::And;
+    else if (EqualsNoCase(word, ".XOR."))
+      pending = Connective::Xor;
     else {
       if (top) text.erase(0, args.StartOf(k));
       return result ? 1 : 0;
@@ -358,8 +370,8 @@ int EvaluateCondition(std::string& text, bool top) {
 // IF and IFF.
 int CmdIf(int argc, char** argv) {
   const bool iff = (argv[0][2] | 0x20) == 'f';
-  const char* usage = iff ? "[NOT] condition THEN & ... [ELSE[IFF] & ...] ENDIFF"
-                          : "[NOT] condition ...";
+  const char* usage =
+      iff ? "[NOT] condition THEN & ... [ELSE[IFF] & ...] ENDIFF" : "[NOT] condition ...";
   if (argc < 3) return ShowUsage(usage);
   std::string rest(SkipBlanks(CurrentArgumentText()));
   const int condition = EvaluateCondition(rest, true);

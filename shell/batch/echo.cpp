@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "shell/batch/batch.h"
 #include "shell/base/arguments.h"
-#include "shell/batch/handlers.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/text.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/handlers.h"
 
 namespace crvn {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the internal commands that run batch files and their control flow, and read keys and lines. The command table
-// (shell/interp/commands.cpp) names them.
+// The handlers of the internal commands that run batch files and their control flow, and read keys
+// and lines. The command table (shell/interp/commands.cpp) names them.
 
 namespace crvn {
 

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "shell/config/options.h"
 #include "shell/base/arguments.h"
 #include "shell/base/frontend.h"
-#include "shell/batch/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/text.h"
+#include "shell/batch/handlers.h"
+#include "shell/config/options.h"
 #include "shell/editor/console_keys.h"
 #include "shell/editor/keys.h"
 #include "shell/stores/environment.h"
@@ -155,9 +155,7 @@ bool KeyArrivesInTime(const KeyRequest& request) {
 
 // Enter is 13 from redirected input, 10 from the window's buffer and from a
 // terminal (which turns CR into LF).
-int Normalised(int key) {
-  return key == 10 ? kEnterKey : key;
-}
+int Normalised(int key) { return key == 10 ? kEnterKey : key; }
 
 bool MaskAccepts(std::string_view mask, int key) {
   for (size_t at = 0; at < mask.size(); ++at) {

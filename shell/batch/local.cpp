@@ -5,12 +5,12 @@
 #include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "shell/config/options.h"
+#include "shell/base/country.h"
 #include "shell/base/messages.h"
 #include "shell/base/state.h"
-#include "shell/stores/stores.h"
-#include "shell/base/country.h"
+#include "shell/config/options.h"
 #include "shell/config/settings.h"
+#include "shell/stores/stores.h"
 
 namespace crvn {
 

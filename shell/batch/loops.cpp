@@ -12,20 +12,20 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/io.h"
+#include "shell/base/arguments.h"
+#include "shell/base/brk.h"
+#include "shell/base/interpreter.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/readline.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
 #include "shell/batch/batch.h"
 #include "shell/batch/blocks.h"
 #include "shell/batch/conditions.h"
 #include "shell/batch/frames.h"
 #include "shell/config/options.h"
-#include "shell/base/brk.h"
-#include "shell/base/arguments.h"
-#include "shell/base/interpreter.h"
-#include "shell/base/messages.h"
-#include "shell/base/output.h"
-#include "shell/base/paths.h"
-#include "shell/base/scan.h"
-#include "shell/base/readline.h"
-#include "shell/base/state.h"
 #include "shell/files/findfile.h"
 #include "shell/files/ranges.h"
 #include "shell/stores/stores.h"
@@ -103,7 +103,9 @@ class ListFile {
   bool own_ = false;
 };
 
-bool HasWildcards(std::string_view text) { return text.find_first_of("*?[") != std::string_view::npos; }
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?[") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -225,8 +227,8 @@ int ParseRepetitor(std::string tail, DoLoop& loop) {
   char name[80] = {};
   long start = 0, end = 0;
   int consumed = 0;
-  if (std::sscanf(tail.c_str(), "%79[^ \t=,] = %ld %*[TtOo] %ld %n", name, &start, &end, &consumed) <
-          3 ||
+  if (std::sscanf(tail.c_str(), "%79[^ \t=,] = %ld %*[TtOo] %ld %n", name, &start, &end,
+                  &consumed) < 3 ||
       consumed == 0)
     return ShowUsage(kDoUsage);
   std::string_view rest = TrimBlanks(std::string_view(tail).substr(static_cast<size_t>(consumed)));
@@ -283,9 +285,8 @@ int PreparePass(DoLoop& loop) {
       if (!loop.searching) loop.search.ranges = loop.ranges;
       // The value is the name with the set's path part, as typed.
       std::string path;
-      const std::string* found =
-          FindFile(loop.searching ? FindMode::Next : FindMode::First, pattern, flags, loop.search,
-                   &path);
+      const std::string* found = FindFile(loop.searching ? FindMode::Next : FindMode::First,
+                                          pattern, flags, loop.search, &path);
       loop.searching = true;
       if (!found) {
         ++gBlocks.doLeave;
@@ -313,8 +314,7 @@ int PreparePass(DoLoop& loop) {
       return 0;
     }
     case Repetitor::Until:
-    case Repetitor::Forever:
-      return 0;
+    case Repetitor::Forever: return 0;
   }
   return 0;
 }
@@ -397,8 +397,13 @@ int CmdDo(int, char**) {
 namespace {
 
 enum ForSwitch : uint32_t {
-  kForAttributes = 1, kForDirs = 2, kForFile = 4, kForHidden = 8, kForNumbers = 16,
-  kForRecurse = 32, kForPrefix = 64,
+  kForAttributes = 1,
+  kForDirs = 2,
+  kForFile = 4,
+  kForHidden = 8,
+  kForNumbers = 16,
+  kForRecurse = 32,
+  kForPrefix = 64,
 };
 
 struct ForOptions {
@@ -444,11 +449,14 @@ int SetTokenVariables(std::string_view line, const ForOptions& options, const st
     long a = 0, b = 0;
     char dash = 0;
     const int got = std::sscanf(spec.c_str(), "%ld%c%ld", &a, &dash, &b);
-    if (got == 1) b = a;
-    else if (got != 3 || dash != '-' || a > b) return ShowUsage(kForUsage);
+    if (got == 1)
+      b = a;
+    else if (got != 3 || dash != '-' || a > b)
+      return ShowUsage(kForUsage);
     if (k > 0 && variable.size() != 1) return ShowUsage(kForUsage);
-    const std::string name = k == 0 ? ForVariableName(variable)
-                                    : ForVariableName(std::string(1, static_cast<char>(variable[0] + k)));
+    const std::string name =
+        k == 0 ? ForVariableName(variable)
+               : ForVariableName(std::string(1, static_cast<char>(variable[0] + k)));
     SetVariable(name, Tokens(line, options.delimiters, a, b));
     highest = std::max(highest, k);
   }
@@ -717,9 +725,9 @@ int ForLoop::RunNumbers(const std::string& set) {
     // The first number is always used; after it, only numbers up to the
     // end (a step that does not land on the end stops short of it).
     long next = 0;
-    if (step == 0 ? current <= end
-                  : __builtin_add_overflow(current, step, &next) ||
-                        (step > 0 ? next > end : next < end))
+    if (step == 0
+            ? current <= end
+            : __builtin_add_overflow(current, step, &next) || (step > 0 ? next > end : next < end))
       break;
     PumpMessages(false);
   }
@@ -755,8 +763,7 @@ std::string ForLoop::ListFileOf(const std::string& element, bool quoted) const {
     return FileExists(element) || IsConsoleName(element) ? element : std::string();
   }
   if (element[0] == '@' && element.size() > 1 &&
-      (IsConsoleName(element.substr(1)) ||
-       (FileExists(element.substr(1)) && !FileExists(element))))
+      (IsConsoleName(element.substr(1)) || (FileExists(element.substr(1)) && !FileExists(element))))
     return element.substr(1);
   return {};
 }
@@ -849,7 +856,8 @@ bool CaseMatches(const std::string& value, std::string alternatives) {
         break;
       }
     const std::string_view alternative =
-        TrimBlanks(std::string_view(alternatives).substr(from, at == std::string::npos ? std::string::npos : at - from));
+        TrimBlanks(std::string_view(alternatives)
+                       .substr(from, at == std::string::npos ? std::string::npos : at - from));
     if (!condition.empty()) condition += " .or. ";
     condition += value.empty() ? "\"\"" : value;
     condition += " EQ ";

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "shell/base/colors.h"
 #include "shell/base/ascii.h"
+#include "shell/base/colors.h"
 #include "shell/config/options.h"
 
 namespace crvn {
@@ -31,15 +31,9 @@ constexpr std::string_view kAutoDotComma[] = {"Auto", ".", ","};
 constexpr std::string_view kOverstrikeInsert[] = {"Overstrike", "Insert"};
 constexpr std::string_view kWindowStates[] = {"Standard", "Maximize", "Minimize", "Custom"};
 
-constexpr OptionLimits Range(int64_t min, int64_t max) {
-  return {min, max};
-}
-constexpr OptionLimits Words(std::span<const std::string_view> words) {
-  return {0, -1, words};
-}
-constexpr OptionLimits Path(uint32_t flags) {
-  return {0, -1, {}, flags};
-}
+constexpr OptionLimits Range(int64_t min, int64_t max) { return {min, max}; }
+constexpr OptionLimits Words(std::span<const std::string_view> words) { return {0, -1, words}; }
+constexpr OptionLimits Path(uint32_t flags) { return {0, -1, {}, flags}; }
 constexpr OptionLimits kNoLimits = {};
 
 constexpr bool kAnyTime = false;
@@ -320,12 +314,9 @@ std::string_view ReadValue(std::string_view line, size_t from, std::string_view 
 std::string_view TerminatorsFor(OptionKind kind) {
   switch (kind) {
     case Text:
-    case Include:
-      return "\t";
-    case Color:
-      return ";";
-    default:
-      return " \t;";
+    case Include: return "\t";
+    case Color: return ";";
+    default: return " \t;";
   }
 }
 
@@ -444,21 +435,16 @@ int ApplyValue(const OptionDirective& row, std::string_view value, ShellOptions&
       return 0;
     }
     case ClearKeyMap:
-    case Include:
-      break;  // handled before a value is read
+    case Include: break;  // handled before a value is read
   }
   return 0;
 }
 
 }  // namespace
 
-std::span<const OptionDirective> Directives() {
-  return kDirectives;
-}
+std::span<const OptionDirective> Directives() { return kDirectives; }
 
-int DirectiveCount() {
-  return static_cast<int>(std::size(kDirectives));
-}
+int DirectiveCount() { return static_cast<int>(std::size(kDirectives)); }
 
 int LookupDirective(std::string_view name) {
   for (int i = 0; i < DirectiveCount(); ++i) {

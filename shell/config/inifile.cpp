@@ -4,11 +4,11 @@
 #include <sstream>
 
 #include "platform/files.h"
-#include "shell/config/options.h"
+#include "shell/base/country.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/state.h"
-#include "shell/base/country.h"
+#include "shell/config/options.h"
 
 namespace crvn {
 

@@ -14,7 +14,6 @@
 namespace crvn {
 namespace {
 
-
 constexpr int32_t kExtended = 256;
 constexpr int32_t kInvalid = -1;
 // Only this many characters of a key name are read; longer names are cut.
@@ -111,14 +110,10 @@ int32_t SingleCharacterKey(char key, Modifier modifier) {
   char c = AsciiUpper(key);
   if (c >= 'A' && c <= 'Z') {
     switch (modifier) {
-      case kPlain:
-        return static_cast<unsigned char>(c);
-      case kCtrl:
-        return c - 64;
-      case kAlt:
-        return kExtended + kLetterScanCodes[c - 'A'];
-      case kShift:
-        return kInvalid;
+      case kPlain: return static_cast<unsigned char>(c);
+      case kCtrl: return c - 64;
+      case kAlt: return kExtended + kLetterScanCodes[c - 'A'];
+      case kShift: return kInvalid;
     }
   }
   if (IsAsciiDigit(c)) {
@@ -143,14 +138,10 @@ int32_t WordKey(std::string_view word, Modifier modifier) {
   for (const KeyWord& row : kKeyWords) {
     if (!EqualsNoCase(row.word, word)) continue;
     switch (modifier) {
-      case kPlain:
-        return row.plain;
-      case kCtrl:
-        return row.ctrl;
-      case kAlt:
-        return row.alt;
-      case kShift:
-        return row.shift;
+      case kPlain: return row.plain;
+      case kCtrl: return row.ctrl;
+      case kAlt: return row.alt;
+      case kShift: return row.shift;
     }
   }
   return kInvalid;

@@ -144,9 +144,7 @@ int ReplaceOptionString(ShellOptions& record, OptionString& field, std::string_v
 
 // ---- The configuration block ------------------------------------------------
 
-size_t ConfigRecordSize() {
-  return offsetof(ShellOptions, RecordMagic) + sizeof(uint32_t);
-}
+size_t ConfigRecordSize() { return offsetof(ShellOptions, RecordMagic) + sizeof(uint32_t); }
 
 size_t ConfigBlockSize() {
   return ConfigRecordSize() + kOptionStringAreaSize + 2 * sizeof(uint32_t) * kKeyTableCapacity;

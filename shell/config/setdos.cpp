@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "shell/config/inifile.h"
-#include "shell/config/options.h"
 #include "shell/base/arguments.h"
+#include "shell/base/country.h"
 #include "shell/base/interpreter.h"
-#include "shell/config/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
-#include "shell/base/country.h"
+#include "shell/config/handlers.h"
+#include "shell/config/inifile.h"
+#include "shell/config/options.h"
 #include "shell/config/settings.h"
 
 namespace crvn {
@@ -228,8 +228,7 @@ int CmdSetdos(int argc, char**) {
   } apply;
   const char switchChar = static_cast<char>(gOptions->SwitchChar);
   for (const std::string& argument : SetdosWords(CurrentArgumentText())) {
-    if (argument[0] != switchChar)
-      return ReportError(platform::kErrorInvalidParameter, argument);
+    if (argument[0] != switchChar) return ReportError(platform::kErrorInvalidParameter, argument);
     const SwitchResult result = ApplySetdos(std::string_view(argument).substr(1));
     if (result == kReported) return 2;
     if (result == kRefused)

@@ -40,9 +40,7 @@ int BoxConnections(int character) {
   return kConnections[character - kCp437FirstBoxChar];
 }
 
-int BoxCharacter(unsigned connections) {
-  return kCharacters[connections & 0x3F];
-}
+int BoxCharacter(unsigned connections) { return kCharacters[connections & 0x3F]; }
 
 std::vector<uint8_t> LineCharacters(const LineSpec& line, const CellAt& cellAt) {
   std::vector<uint8_t> characters;
@@ -89,25 +87,19 @@ std::vector<uint8_t> LineCharacters(const LineSpec& line, const CellAt& cellAt) 
 
 int BoxHorizontalStyle(int boxStyle) {
   switch (boxStyle) {
-    case 0:
-      return kLineBlock;
+    case 0: return kLineBlock;
     case 2:
-    case 4:
-      return kLineDouble;
-    default:
-      return kLineSingle;
+    case 4: return kLineDouble;
+    default: return kLineSingle;
   }
 }
 
 int BoxVerticalStyle(int boxStyle) {
   switch (boxStyle) {
-    case 0:
-      return kLineBlock;
+    case 0: return kLineBlock;
     case 2:
-    case 3:
-      return kLineDouble;
-    default:
-      return kLineSingle;
+    case 3: return kLineDouble;
+    default: return kLineSingle;
   }
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "shell/console/screen.h"
-#include "shell/console/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
+#include "shell/console/handlers.h"
+#include "shell/console/screen.h"
 
 namespace crvn {
 

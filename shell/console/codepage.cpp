@@ -75,12 +75,9 @@ int gCodePage = kCodePageUtf8;
 
 const UpperHalf* UpperHalfOf(int codePage) {
   switch (codePage) {
-    case kCodePage437:
-      return &kUpperHalf437;
-    case kCodePage850:
-      return &kUpperHalf850;
-    default:
-      return nullptr;
+    case kCodePage437: return &kUpperHalf437;
+    case kCodePage850: return &kUpperHalf850;
+    default: return nullptr;
   }
 }
 
@@ -104,9 +101,7 @@ int UnicodeToCodePage(int codePage, char32_t character) {
   return -1;
 }
 
-int CurrentCodePage() {
-  return gCodePage;
-}
+int CurrentCodePage() { return gCodePage; }
 
 bool SetCodePage(int codePage) {
   if (codePage != kCodePageUtf8 && !UpperHalfOf(codePage)) return false;

@@ -11,20 +11,20 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/base/colors.h"
 #include "platform/clock.h"
-#include "shell/config/options.h"
-#include "shell/console/box_join.h"
-#include "shell/console/codepage.h"
-#include "shell/console/key_buffer.h"
-#include "shell/console/screen.h"
-#include "shell/base/brk.h"
 #include "shell/base/arguments.h"
-#include "shell/console/handlers.h"
+#include "shell/base/brk.h"
+#include "shell/base/colors.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/text.h"
+#include "shell/config/options.h"
+#include "shell/console/box_join.h"
+#include "shell/console/codepage.h"
+#include "shell/console/handlers.h"
+#include "shell/console/key_buffer.h"
+#include "shell/console/screen.h"
 
 namespace crvn {
 
@@ -304,9 +304,7 @@ int CmdCls(int, char**) {
   return 0;
 }
 
-int CmdColor(int, char**) {
-  return SetDefaultColours(CurrentArgumentText());
-}
+int CmdColor(int, char**) { return SetDefaultColours(CurrentArgumentText()); }
 
 int CmdScreen(int, char**) {
   NumberReader numbers(CurrentArgumentText());

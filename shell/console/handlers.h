@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the internal commands that draw on the screen and choose its code page. The command table
-// (shell/interp/commands.cpp) names them.
+// The handlers of the internal commands that draw on the screen and choose its code page. The
+// command table (shell/interp/commands.cpp) names them.
 
 namespace crvn {
 

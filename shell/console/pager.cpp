@@ -1,11 +1,11 @@
 #include "shell/console/pager.h"
 
-#include "shell/console/screen.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
-#include "shell/base/state.h"
 #include "shell/base/output.h"
+#include "shell/base/state.h"
 #include "shell/base/text.h"
+#include "shell/console/screen.h"
 
 namespace crvn {
 

@@ -38,9 +38,7 @@ ScreenBuffer& TheScreen() {
   return screen;
 }
 
-void SetScreenClient(ScreenClient* client) {
-  TheScreen().SetClient(client);
-}
+void SetScreenClient(ScreenClient* client) { TheScreen().SetClient(client); }
 
 ScreenView* ShownScreenView() {
   ScreenClient* client = TheScreen().Client();
@@ -55,29 +53,21 @@ void ScreenWriteAt(int row, int column, std::u32string_view text, int count, int
   TheScreen().WriteAt(row, column, text, count, attribute);
 }
 
-void ScreenGotoXY(int row, int column) {
-  TheScreen().GotoXY(row, column);
-}
+void ScreenGotoXY(int row, int column) { TheScreen().GotoXY(row, column); }
 
-void ScreenGetXY(int& row, int& column) {
-  TheScreen().GetXY(row, column);
-}
+void ScreenGetXY(int& row, int& column) { TheScreen().GetXY(row, column); }
 
 std::vector<ScreenCell> ScreenReadCells(int row, int column, int count) {
   return TheScreen().ReadCells(row, column, count);
 }
 
-void ScreenClear(bool keepScrollBack) {
-  TheScreen().Clear(keepScrollBack);
-}
+void ScreenClear(bool keepScrollBack) { TheScreen().Clear(keepScrollBack); }
 
 void ScreenFillRegion(int top, int left, int bottom, int right, int attribute) {
   TheScreen().FillRegion(top, left, bottom, right, attribute);
 }
 
-void ScreenSetDefaultColors(int attribute) {
-  TheScreen().SetDefaultColors(attribute);
-}
+void ScreenSetDefaultColors(int attribute) { TheScreen().SetDefaultColors(attribute); }
 
 void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position) {
   if (ScreenView* view = ShownScreenView())
@@ -86,48 +76,28 @@ void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position) {
     TheScreen().ScrollRows(action, position);
 }
 
-bool ScreenResize(size_t cells, int columns) {
-  return TheScreen().Resize(cells, columns);
-}
+bool ScreenResize(size_t cells, int columns) { return TheScreen().Resize(cells, columns); }
 
 void ScreenSetWindowSize(int visibleColumns, int visibleRows) {
   TheScreen().SetWindowSize(visibleColumns, visibleRows);
 }
 
-void ScreenDeferUpdates(bool defer) {
-  TheScreen().DeferUpdates(defer);
-}
+void ScreenDeferUpdates(bool defer) { TheScreen().DeferUpdates(defer); }
 
-bool ScreenPaused() {
-  return TheScreen().Paused();
-}
+bool ScreenPaused() { return TheScreen().Paused(); }
 
-void ScreenSetPaused(bool paused) {
-  TheScreen().SetPaused(paused);
-}
+void ScreenSetPaused(bool paused) { TheScreen().SetPaused(paused); }
 
-void ScreenShowCursor() {
-  TheScreen().ShowCursor();
-}
+void ScreenShowCursor() { TheScreen().ShowCursor(); }
 
-void ScreenHideCursor() {
-  TheScreen().HideCursor();
-}
+void ScreenHideCursor() { TheScreen().HideCursor(); }
 
-void ScreenSetCursorShape(bool insert) {
-  TheScreen().SetCursorShape(insert);
-}
+void ScreenSetCursorShape(bool insert) { TheScreen().SetCursorShape(insert); }
 
-int ScreenLastVisibleRow() {
-  return TheScreen().LastVisibleRow();
-}
+int ScreenLastVisibleRow() { return TheScreen().LastVisibleRow(); }
 
-int ScreenWidth() {
-  return TheScreen().Width();
-}
+int ScreenWidth() { return TheScreen().Width(); }
 
-int ScreenAnsiAttribute() {
-  return TheScreen().AnsiAttribute();
-}
+int ScreenAnsiAttribute() { return TheScreen().AnsiAttribute(); }
 
 }  // namespace crvn

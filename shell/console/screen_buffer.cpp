@@ -54,9 +54,7 @@ constexpr std::array<uint32_t, 16> kPalette = {
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "lines are searched with wmemchr");
 
-bool IsPrintableAscii(unsigned char byte) {
-  return byte >= 0x20 && byte < 0x7F;
-}
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
 
 // Blanks a TAB writes at `column`: up to where the column ANDed with
 // TabStops - 1 is 0, so a TabStops that is not a power of two does not give
@@ -400,11 +398,8 @@ void ScreenBuffer::PutChar(char32_t character, int attribute, bool interpret, bo
     case kBell:
       if (client_) client_->Bell();
       break;  // and stored like any other character
-    case 0:
-      character = U' ';
-      break;
-    default:
-      break;
+    case 0: character = U' '; break;
+    default: break;
   }
   StoreChar(mask ? U'*' : character, attribute);
 }
@@ -475,10 +470,8 @@ bool ScreenBuffer::IsAnsiFinal(char32_t character) {
     case U'K':
     case U'm':
     case U's':
-    case U'u':
-      return true;
-    default:
-      return false;
+    case U'u': return true;
+    default: return false;
   }
 }
 
@@ -560,18 +553,10 @@ void ScreenBuffer::AnsiAct(char32_t final) {
   const int row = cursorRow_ - topRow_, column = column_;
   switch (final) {
     // Moves compute their targets without bounds; Position clamps them.
-    case U'A':
-      Position(row - parameter(0, 1), column, {}, 0, 0, -2, true);
-      break;
-    case U'B':
-      Position(row + parameter(0, 1), column, {}, 0, 0, -2, true);
-      break;
-    case U'C':
-      Position(row, column + parameter(0, 1), {}, 0, 0, -2, true);
-      break;
-    case U'D':
-      Position(row, column - parameter(0, 1), {}, 0, 0, -2, true);
-      break;
+    case U'A': Position(row - parameter(0, 1), column, {}, 0, 0, -2, true); break;
+    case U'B': Position(row + parameter(0, 1), column, {}, 0, 0, -2, true); break;
+    case U'C': Position(row, column + parameter(0, 1), {}, 0, 0, -2, true); break;
+    case U'D': Position(row, column - parameter(0, 1), {}, 0, 0, -2, true); break;
     case U'H':
     case U'f':
       // One number leaves the column at -1, clamped to 0.
@@ -580,9 +565,7 @@ void ScreenBuffer::AnsiAct(char32_t final) {
       else
         Position(parameter(0, 0) - 1, parameter(1, 0) - 1, {}, 0, 0, -2, true);
       break;
-    case U'J':
-      ClearStore(true);
-      break;
+    case U'J': ClearStore(true); break;
     case U'K':
       Position(row, column, {}, static_cast<size_t>(width_ - column), 0, ansiAttribute_, false);
       Position(row, column, {}, 0, 0, -2, true);
@@ -612,11 +595,8 @@ void ScreenBuffer::AnsiAct(char32_t final) {
       savedRow_ = row;
       savedColumn_ = column;
       break;
-    case U'u':
-      Position(savedRow_, savedColumn_, {}, 0, 0, -2, true);
-      break;
-    default:
-      break;
+    case U'u': Position(savedRow_, savedColumn_, {}, 0, 0, -2, true); break;
+    default: break;
   }
 }
 
@@ -811,16 +791,11 @@ void ScreenBuffer::Clear(bool keepScrollBack) {
 
 int ScrollTarget(ScrollAction action, int current, int page, int position) {
   switch (action) {
-    case ScrollAction::LineBack:
-      return current - 1;
-    case ScrollAction::LineForward:
-      return current + 1;
-    case ScrollAction::PageBack:
-      return current - page;
-    case ScrollAction::PageForward:
-      return current + page;
-    case ScrollAction::Position:
-      return position;
+    case ScrollAction::LineBack: return current - 1;
+    case ScrollAction::LineForward: return current + 1;
+    case ScrollAction::PageBack: return current - page;
+    case ScrollAction::PageForward: return current + page;
+    case ScrollAction::Position: return position;
   }
   return current;
 }
@@ -838,9 +813,7 @@ void ScreenBuffer::ScrollRows(ScrollAction action, int position) {
 
 // ---- Colours -------------------------------------------------------------------------
 
-const std::array<uint32_t, 16>& ScreenBuffer::Palette() {
-  return kPalette;
-}
+const std::array<uint32_t, 16>& ScreenBuffer::Palette() { return kPalette; }
 
 void ScreenBuffer::UpdateDefaultColors() {
   const uint32_t stdColors = settings_.stdColors;

@@ -10,9 +10,7 @@ namespace crvn {
 ScreenView::ScreenView(ScreenBuffer& screen, ScreenClient& display)
     : screen_(screen), display_(display) {}
 
-int ScreenView::LastLeftColumn() const {
-  return std::max(0, screen_.Width() - VisibleColumns());
-}
+int ScreenView::LastLeftColumn() const { return std::max(0, screen_.Width() - VisibleColumns()); }
 
 bool ScreenView::CursorShown() const {
   return screen_.CursorShown() && ColumnShown(screen_.CursorColumn());
@@ -94,9 +92,7 @@ void ScreenView::RowsChanged(int firstRow, int lastRow, int firstColumn) {
   display_.RowsChanged(firstRow, lastRow, firstColumn);
 }
 
-void ScreenView::ViewChanged(int topRow) {
-  display_.ViewChanged(topRow);
-}
+void ScreenView::ViewChanged(int topRow) { display_.ViewChanged(topRow); }
 
 void ScreenView::ScrollRangeChanged(int topRow, int cursorRow) {
   display_.ScrollRangeChanged(topRow, cursorRow);
@@ -116,16 +112,10 @@ void ScreenView::Cleared(bool keptScrollBack) {
   display_.Cleared(keptScrollBack);
 }
 
-void ScreenView::Bell() {
-  display_.Bell();
-}
+void ScreenView::Bell() { display_.Bell(); }
 
-void ScreenView::Flush() {
-  display_.Flush();
-}
+void ScreenView::Flush() { display_.Flush(); }
 
-void ScreenView::WaitWhilePaused() {
-  display_.WaitWhilePaused();
-}
+void ScreenView::WaitWhilePaused() { display_.WaitWhilePaused(); }
 
 }  // namespace crvn

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "shell/console/screen.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/console/screen.h"
 #include "shell/editor/keys.h"
 
 namespace crvn {
@@ -144,13 +144,9 @@ int ReadTerminalKeyCode(int fd) {
   }
 }
 
-bool TerminalKeysWaiting() {
-  return !gWaiting.empty();
-}
+bool TerminalKeysWaiting() { return !gWaiting.empty(); }
 
-void DiscardTerminalKeys() {
-  gWaiting.clear();
-}
+void DiscardTerminalKeys() { gWaiting.clear(); }
 
 TypedKey ReadTypedKey(int flags) {
   TypedKey key;

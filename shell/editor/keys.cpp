@@ -4,17 +4,16 @@
 #include <cerrno>
 
 #include "platform/io.h"
-#include "shell/config/options.h"
-#include "shell/console/key_buffer.h"
-#include "shell/console/screen.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/config/options.h"
+#include "shell/console/key_buffer.h"
+#include "shell/console/screen.h"
 
 namespace crvn {
 
 namespace {
-
 
 constexpr uint32_t Extended(uint8_t scan) { return static_cast<uint32_t>(scan) << 8; }
 
@@ -24,16 +23,16 @@ struct ScanRow {
   uint8_t plain, shift, ctrl, alt;
 };
 constexpr ScanRow kScanTable[] = {
-    {VirtualKey::PageUp, 0x49, 0, 0x84, 0},   {VirtualKey::PageDown, 0x51, 0, 0x76, 0},
-    {VirtualKey::End, 0x4F, 0xCB, 0x75, 0},   {VirtualKey::Home, 0x47, 0xCA, 0x77, 0},
-    {VirtualKey::Left, 0x4B, 0xC8, 0x73, 0},  {VirtualKey::Up, 0x48, 0, 0x8D, 0},
-    {VirtualKey::Right, 0x4D, 0xC9, 0x74, 0}, {VirtualKey::Down, 0x50, 0, 0x91, 0},
-    {VirtualKey::Insert, 0x52, 0, 0x92, 0},   {VirtualKey::Delete, 0x53, 0, 0x93, 0},
-    {VirtualKey::F1, 0x3B, 0x54, 0x5E, 0x68}, {VirtualKey::F2, 0x3C, 0x55, 0x5F, 0x69},
-    {VirtualKey::F3, 0x3D, 0x56, 0x60, 0x6A}, {VirtualKey::F4, 0x3E, 0x57, 0x61, 0x6B},
-    {VirtualKey::F5, 0x3F, 0x58, 0x62, 0x6C}, {VirtualKey::F6, 0x40, 0x59, 0x63, 0x6D},
-    {VirtualKey::F7, 0x41, 0x5A, 0x64, 0x6E}, {VirtualKey::F8, 0x42, 0x5B, 0x65, 0x6F},
-    {VirtualKey::F9, 0x43, 0x5C, 0x66, 0x70}, {VirtualKey::F10, 0x44, 0x5D, 0x67, 0x71},
+    {VirtualKey::PageUp, 0x49, 0, 0x84, 0},    {VirtualKey::PageDown, 0x51, 0, 0x76, 0},
+    {VirtualKey::End, 0x4F, 0xCB, 0x75, 0},    {VirtualKey::Home, 0x47, 0xCA, 0x77, 0},
+    {VirtualKey::Left, 0x4B, 0xC8, 0x73, 0},   {VirtualKey::Up, 0x48, 0, 0x8D, 0},
+    {VirtualKey::Right, 0x4D, 0xC9, 0x74, 0},  {VirtualKey::Down, 0x50, 0, 0x91, 0},
+    {VirtualKey::Insert, 0x52, 0, 0x92, 0},    {VirtualKey::Delete, 0x53, 0, 0x93, 0},
+    {VirtualKey::F1, 0x3B, 0x54, 0x5E, 0x68},  {VirtualKey::F2, 0x3C, 0x55, 0x5F, 0x69},
+    {VirtualKey::F3, 0x3D, 0x56, 0x60, 0x6A},  {VirtualKey::F4, 0x3E, 0x57, 0x61, 0x6B},
+    {VirtualKey::F5, 0x3F, 0x58, 0x62, 0x6C},  {VirtualKey::F6, 0x40, 0x59, 0x63, 0x6D},
+    {VirtualKey::F7, 0x41, 0x5A, 0x64, 0x6E},  {VirtualKey::F8, 0x42, 0x5B, 0x65, 0x6F},
+    {VirtualKey::F9, 0x43, 0x5C, 0x66, 0x70},  {VirtualKey::F10, 0x44, 0x5D, 0x67, 0x71},
     {VirtualKey::F11, 0x85, 0x87, 0x89, 0x8B}, {VirtualKey::F12, 0x86, 0x88, 0x8A, 0x8C},
 };
 // The first ten rows ignore Alt when their Alt column is empty.
@@ -47,8 +46,10 @@ uint32_t VirtualKeyEntry(const WindowKeystroke& k) {
     if (k.shift && k.ctrl && (k.key == VirtualKey::Left || k.key == VirtualKey::Right))
       return Extended(k.key == VirtualKey::Left ? 0xCC : 0xCD);
     uint8_t scan = row.plain;
-    if (k.shift) scan = row.shift;
-    else if (k.ctrl) scan = row.ctrl;
+    if (k.shift)
+      scan = row.shift;
+    else if (k.ctrl)
+      scan = row.ctrl;
     else if (k.alt) {
       if (row.alt == 0 && i < kAltIgnoredRows) return 0;
       scan = row.alt;
@@ -77,8 +78,8 @@ int Store(uint32_t entry, const WindowKeystroke& k) {
 
 int KeyFromWindow(const WindowKeystroke& k) {
   if (k.deadKey) return 0;
-  if (k.character != 0 && !(k.ctrl && k.character < 0x80 && ((k.character | 0x20) >= 'a' &&
-                                                             (k.character | 0x20) <= 'z'))) {
+  if (k.character != 0 && !(k.ctrl && k.character < 0x80 &&
+                            ((k.character | 0x20) >= 'a' && (k.character | 0x20) <= 'z'))) {
     if (k.character == 3) return kKeyBreak;
     return Store(k.character & 0xFFFF, k);
   }
@@ -95,25 +96,17 @@ int KeyFromWindow(const WindowKeystroke& k) {
     case VirtualKey::Alt:
     case VirtualKey::AltGr:
     case VirtualKey::CapsLock:
-    case VirtualKey::NumLock:
-      return 0;
-    case VirtualKey::Break:
-      return kKeyBreak;
-    case VirtualKey::Pause:
-      ScreenSetPaused(!ScreenPaused());
-      return 0;
-    case VirtualKey::Esc:
-      return Store(27, k);
+    case VirtualKey::NumLock: return 0;
+    case VirtualKey::Break: return kKeyBreak;
+    case VirtualKey::Pause: ScreenSetPaused(!ScreenPaused()); return 0;
+    case VirtualKey::Esc: return Store(27, k);
     case VirtualKey::Tab:
       if (k.ctrl) return Store(Extended(0x94), k);
       if (k.shift) return Store(Extended(0x0F), k);
       return Store(9, k);
-    case VirtualKey::BackTab:
-      return Store(Extended(k.ctrl ? 0x44 : 0x0F), k);
-    case VirtualKey::Enter:
-      return Store(k.ctrl ? 10 : 13, k);
-    case VirtualKey::Backspace:
-      return Store(k.ctrl ? 127 : 8, k);
+    case VirtualKey::BackTab: return Store(Extended(k.ctrl ? 0x44 : 0x0F), k);
+    case VirtualKey::Enter: return Store(k.ctrl ? 10 : 13, k);
+    case VirtualKey::Backspace: return Store(k.ctrl ? 127 : 8, k);
     default: {
       const uint32_t entry = VirtualKeyEntry(k);
       return entry ? Store(entry, k) : 0;

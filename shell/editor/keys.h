@@ -17,11 +17,41 @@ namespace crvn {
 // Keys without a character, as every toolkit names them.
 enum class VirtualKey : uint8_t {
   None,
-  Shift, Ctrl, Alt, AltGr,
-  Break, Pause, CapsLock, NumLock,
-  Esc, Tab, BackTab, Enter, Backspace,
-  PageUp, PageDown, End, Home, Left, Up, Right, Down, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Shift,
+  Ctrl,
+  Alt,
+  AltGr,
+  Break,
+  Pause,
+  CapsLock,
+  NumLock,
+  Esc,
+  Tab,
+  BackTab,
+  Enter,
+  Backspace,
+  PageUp,
+  PageDown,
+  End,
+  Home,
+  Left,
+  Up,
+  Right,
+  Down,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 // One key press (key releases never reach KeyFromWindow).
@@ -29,11 +59,10 @@ struct WindowKeystroke {
   char32_t character = 0;  // the character typed, 0 when none
   VirtualKey key = VirtualKey::None;
   bool shift = false, ctrl = false, alt = false;
-  bool deadKey = false;    // a dead key of a composition
+  bool deadKey = false;  // a dead key of a composition
   int repeat = 1;
   uint8_t hardwareScan = 0;
 };
-
 
 // Turns a keystroke into entries of the key buffer. Gives kKeyBreak for
 // Ctrl+C and Ctrl+Break (not stored), 0 otherwise.
@@ -45,7 +74,6 @@ int KeyFromWindow(const WindowKeystroke& keystroke);
 // escape sequences, which are decoded to the same codes.
 int ExtendedKeyCode(const WindowKeystroke& keystroke);
 
-
 // ReadKey flags.
 enum ReadKeyFlag : int {
   kReadNoEchoConsole = 0x10,  // from the buffer at the console, else a byte of standard input
@@ -56,6 +84,5 @@ enum ReadKeyFlag : int {
 };
 // One key as a KeyCode; -1 at the end of standard input.
 int ReadKey(int flags);
-
 
 }  // namespace crvn

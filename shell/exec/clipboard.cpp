@@ -24,7 +24,9 @@ struct ClipboardTool {
 
 const ClipboardTool kTools[] = {
     {"WAYLAND_DISPLAY", {"wl-paste", "--no-newline", "--type", "text"}, {"wl-copy"}},
-    {"DISPLAY", {"xclip", "-selection", "clipboard", "-o"}, {"xclip", "-selection", "clipboard", "-i"}},
+    {"DISPLAY",
+     {"xclip", "-selection", "clipboard", "-o"},
+     {"xclip", "-selection", "clipboard", "-i"}},
 };
 
 const ClipboardTool* FindTool() {

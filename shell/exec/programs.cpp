@@ -5,12 +5,12 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/io.h"
-#include "shell/base/messages.h"
-#include "shell/base/output.h"
-#include "shell/base/state.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
 #include "shell/base/scan.h"
+#include "shell/base/state.h"
 #include "shell/stores/environment.h"
 #include "shell/stores/stores.h"
 
@@ -93,8 +93,7 @@ int RunProgram(const std::string& path, std::string_view typedName, std::string_
   return code;
 }
 
-int RunHelperProgram(const std::vector<std::string>& arguments, int input, int output,
-                     int error) {
+int RunHelperProgram(const std::vector<std::string>& arguments, int input, int output, int error) {
   if (arguments.empty()) return -1;
   platform::ChildStart start;
   start.program = FindProgram(arguments[0]);

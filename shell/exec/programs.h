@@ -34,7 +34,6 @@ int RunProgram(const std::string& path, std::string_view typedName, std::string_
 // Runs a helper program to its end with the shell's environment and the given
 // standard handles (-1: the shell's own). Its exit code, or -1 with errno when
 // it cannot be started.
-int RunHelperProgram(const std::vector<std::string>& arguments, int input, int output,
-                     int error);
+int RunHelperProgram(const std::vector<std::string>& arguments, int input, int output, int error);
 
 }  // namespace crvn

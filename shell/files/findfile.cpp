@@ -6,9 +6,9 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "shell/base/arguments.h"
 #include "shell/base/ascii.h"
 #include "shell/base/brk.h"
-#include "shell/base/arguments.h"
 #include "shell/base/messages.h"
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"
@@ -26,13 +26,9 @@ constexpr int kErrorNoMoreFiles = 18;
 // The break is looked at every so many entries of a long listing.
 constexpr unsigned kPumpInterval = 4096;
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != name.npos;
-}
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
 // The first ';' outside double quotes and outside a closed [...] set: the end
 // of a list's first element.
@@ -154,8 +150,8 @@ class FileSearch {
     std::vector<uint32_t> starts;
     std::vector<EntryType> types;
     size_t next = 0;
-    size_t size = 0;   // the next batch's size
-    size_t base = 0;   // the number of names of the earlier batches
+    size_t size = 0;  // the next batch's size
+    size_t base = 0;  // the number of names of the earlier batches
     // Started in the first batch or never: its names are indexed as the
     // listing's.
     platform::RecordsAhead records;
@@ -509,8 +505,8 @@ bool FileSearch::EndElement(int error, std::string& pattern, FileEntry& entry) {
   return StartElement(pattern, entry);
 }
 
-const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
-                            FileEntry& entry, std::string* outPath) {
+const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags, FileEntry& entry,
+                            std::string* outPath) {
   if (mode == FindMode::First) {
     entry.CloseSearch();
     entry.error = 0;
@@ -538,9 +534,7 @@ const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
 
 FileEntry::FileEntry() = default;
 
-FileEntry::~FileEntry() {
-  CloseSearch();
-}
+FileEntry::~FileEntry() { CloseSearch(); }
 
 void FileEntry::CloseSearch() {
   if (search_) search_->Release(*this);
@@ -568,10 +562,11 @@ void FileEntry::LoadStatus() {
 
 uint32_t FileEntry::RecordBits() {
   if (!haveRecord_) {
-    record_ = IsDotName(name)       ? 0
+    record_ = IsDotName(name)     ? 0
               : directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, name.c_str())
                                   : platform::kRecordNeedsPath;
-    if (record_ == platform::kRecordNeedsPath) record_ = platform::RecordAttributes(FullName(), name);
+    if (record_ == platform::kRecordNeedsPath)
+      record_ = platform::RecordAttributes(FullName(), name);
     haveRecord_ = true;
   }
   return record_;

@@ -124,13 +124,12 @@ class FileEntry {
   uint32_t eaSize_ = 0;
 };
 
-// Runs one step of a search: the first (which starts it) or a further one. The engine may rewrite `pattern` (a later name of a list
-// takes the place of the first), so callers pass a copy they can give up.
-// Returns nothing when the search is over; otherwise the found file: with
-// `outPath`, the pattern's path part followed by the found name, written to
-// *outPath; without it, the entry's name.
-const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags,
-                            FileEntry& entry, std::string* outPath = nullptr);
-
+// Runs one step of a search: the first (which starts it) or a further one. The engine may rewrite
+// `pattern` (a later name of a list takes the place of the first), so callers pass a copy they can
+// give up. Returns nothing when the search is over; otherwise the found file: with `outPath`, the
+// pattern's path part followed by the found name, written to *outPath; without it, the entry's
+// name.
+const std::string* FindFile(FindMode mode, std::string& pattern, uint32_t flags, FileEntry& entry,
+                            std::string* outPath = nullptr);
 
 }  // namespace crvn

@@ -10,11 +10,10 @@
 #include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "shell/base/arguments.h"
 #include "shell/base/batch_context.h"
 #include "shell/base/brk.h"
-#include "shell/base/arguments.h"
 #include "shell/base/interpreter.h"
-#include "shell/files/handlers.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
@@ -22,6 +21,7 @@
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
 #include "shell/files/findfile.h"
+#include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
 #include "shell/vars/expand.h"
 
@@ -81,17 +81,10 @@ Walk RunHere(GlobalWalk& walk, const std::string& directory) {
   bool run = true;
   if (walk.ask) {
     switch (YesNoPrompt("", "Y/N/R")) {
-      case kEscapeKey:
-        walk.result = 2;
-        return Walk::Stop;
-      case 'N':
-        run = false;
-        break;
-      case 'R':
-        walk.ask = false;
-        break;
-      default:
-        break;
+      case kEscapeKey: walk.result = 2; return Walk::Stop;
+      case 'N': run = false; break;
+      case 'R': walk.ask = false; break;
+      default: break;
     }
   } else if (walk.showNames) {
     NewLine();

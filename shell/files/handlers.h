@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the internal commands that walk directories (GLOBAL) and hide files for a command (EXCEPT). The command table
-// (shell/interp/commands.cpp) names them.
+// The handlers of the internal commands that walk directories (GLOBAL) and hide files for a command
+// (EXCEPT). The command table (shell/interp/commands.cpp) names them.
 
 namespace crvn {
 

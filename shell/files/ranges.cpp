@@ -6,11 +6,11 @@
 #include "platform/clock.h"
 #include "platform/dirs.h"
 #include "platform/errors.h"
-#include "shell/config/options.h"
 #include "shell/base/arguments.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
 #include "shell/base/text.h"
+#include "shell/config/options.h"
 #include "shell/vars/dates.h"
 #include "shell/vars/expand.h"
 
@@ -54,9 +54,7 @@ int ParseAttributeHook(std::string_view spec) {
   }
   return 0;
 }
-void ResetAttributeHook() {
-  gRequiredAttributes = gExcludedAttributes = 0;
-}
+void ResetAttributeHook() { gRequiredAttributes = gExcludedAttributes = 0; }
 const bool kHooksInstalled = [] {
   gParseAttributeSpec = ParseAttributeHook;
   gResetAttributeSelection = ResetAttributeHook;
@@ -71,17 +69,10 @@ bool StartsField(std::string_view field) {
 uint16_t ReadStampLetter(std::string_view& text) {
   if (text.empty()) return kStampWrite;
   switch (AsciiUpper(text[0])) {
-    case 'A':
-      text.remove_prefix(1);
-      return kStampAccess;
-    case 'C':
-      text.remove_prefix(1);
-      return kStampCreation;
-    case 'W':
-      text.remove_prefix(1);
-      return kStampWrite;
-    default:
-      return kStampWrite;
+    case 'A': text.remove_prefix(1); return kStampAccess;
+    case 'C': text.remove_prefix(1); return kStampCreation;
+    case 'W': text.remove_prefix(1); return kStampWrite;
+    default: return kStampWrite;
   }
 }
 
@@ -214,9 +205,7 @@ bool ReadTimeField(std::string_view field, int& value, char& sign) {
   return value >= 0;
 }
 
-int Wrap(int minutes) {
-  return ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
-}
+int Wrap(int minutes) { return ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay; }
 
 int ParseTimeRange(std::string_view text, FileRanges& ranges) {
   ranges.timeStamp = ReadStampLetter(text);
@@ -266,29 +255,18 @@ bool ReadSize(std::string_view text, int64_t& value) {
     number = std::min(kCeiling, number * 10 + (text[i] - '0'));
   if (i < text.size()) {
     switch (text[i]) {
-      case 'k':
-        number *= 1000;
-        break;
-      case 'K':
-        number *= 1024;
-        break;
-      case 'm':
-        number = std::min(kCeiling, number * 1000) * 1000;
-        break;
-      case 'M':
-        number = std::min(kCeiling, number * 1024) * 1024;
-        break;
-      default:
-        break;
+      case 'k': number *= 1000; break;
+      case 'K': number *= 1024; break;
+      case 'm': number = std::min(kCeiling, number * 1000) * 1000; break;
+      case 'M': number = std::min(kCeiling, number * 1024) * 1024; break;
+      default: break;
     }
   }
   value = negative ? -number : number;
   return true;
 }
 
-uint64_t NotBelowZero(int64_t size) {
-  return size < 0 ? 0 : static_cast<uint64_t>(size);
-}
+uint64_t NotBelowZero(int64_t size) { return size < 0 ? 0 : static_cast<uint64_t>(size); }
 
 void ParseSizeRange(std::string_view text, FileRanges& ranges) {
   const Fields fields = SplitFields(text);
@@ -336,15 +314,10 @@ int ParseRangeSpec(std::string_view text, FileRanges& ranges) {
   if (text.empty()) return 0;
   const std::string_view rest = text.substr(1);
   switch (AsciiUpper(text[0])) {
-    case 'D':
-      return ParseDateRange(rest, ranges);
-    case 'T':
-      return ParseTimeRange(rest, ranges);
-    case 'S':
-      ParseSizeRange(rest, ranges);
-      return 0;
-    default:
-      return 0;
+    case 'D': return ParseDateRange(rest, ranges);
+    case 'T': return ParseTimeRange(rest, ranges);
+    case 'S': ParseSizeRange(rest, ranges); return 0;
+    default: return 0;
   }
 }
 

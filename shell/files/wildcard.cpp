@@ -106,9 +106,7 @@ class Reader {
   const ByteTable* bytes_ = nullptr;
 };
 
-bool IsWild(char32_t c) {
-  return c == '*' || c == '?';
-}
+bool IsWild(char32_t c) { return c == '*' || c == '?'; }
 
 int SetTest(const Reader& r, std::string_view set, char32_t ch) {
   size_t i = 1;  // past the '['
@@ -192,8 +190,7 @@ bool MatchesStarTail(std::string_view pattern, std::string_view name, bool dotMo
   const std::string_view tail = pattern.substr(stars);
   for (char c : tail) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0 || b >= 0x80 || c == '*' || c == '?' || c == '[' || c == '"' || c == ';' ||
-        c == '=')
+    if (b == 0 || b >= 0x80 || c == '*' || c == '?' || c == '[' || c == '"' || c == ';' || c == '=')
       return false;
   }
   // A trailing dot may match the end of the name; a NUL ends a name early.
@@ -232,9 +229,7 @@ size_t CharSetEnd(std::string_view setText, size_t at) {
   return close == std::string_view::npos ? setText.size() : close + 1;
 }
 
-int MatchCharSet(std::string_view setText, char32_t ch) {
-  return SetTest(Reader(), setText, ch);
-}
+int MatchCharSet(std::string_view setText, char32_t ch) { return SetTest(Reader(), setText, ch); }
 
 int MatchWildcard(std::string_view pattern, std::string_view name, bool dotMode) {
   if (MatchesStarTail(pattern, name, dotMode)) return 0;

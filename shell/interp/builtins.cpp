@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "shell/base/state.h"
 #include "shell/interp/handlers.h"
 #include "shell/interp/shell.h"
-#include "shell/base/state.h"
 
 namespace crvn {
 

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/batch/batch.h"
-#include "shell/config/options.h"
-#include "shell/batch/handlers.h"
-#include "shell/config/handlers.h"
-#include "shell/console/handlers.h"
-#include "shell/files/handlers.h"
-#include "shell/interp/handlers.h"
-#include "shell/vars/handlers.h"
-#include "shell/interp/help_texts.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/batch/batch.h"
+#include "shell/batch/handlers.h"
+#include "shell/config/handlers.h"
+#include "shell/config/options.h"
+#include "shell/console/handlers.h"
+#include "shell/files/handlers.h"
+#include "shell/interp/handlers.h"
+#include "shell/interp/help_texts.h"
+#include "shell/vars/handlers.h"
 
 namespace crvn {
 
@@ -136,7 +136,6 @@ constexpr CommandEntry kCommands[] = {
     {"Y", Later, kStandard | kCloseBatch},
 };
 
-
 constexpr bool SortedAndUnique() {
   for (size_t i = 1; i < std::size(kCommands); ++i)
     if (CompareNoCase(kCommands[i - 1].name, kCommands[i].name) >= 0) return false;
@@ -153,7 +152,8 @@ constexpr bool HelpRowsMatch() {
 
 static_assert(std::size(kCommands) == kCommandCount, "kCommandCount counts the rows");
 static_assert(SortedAndUnique(), "the command table must be sorted by name without duplicates");
-static_assert(HelpRowsMatch(), "the brief help table must name the same commands in the same order");
+static_assert(HelpRowsMatch(),
+              "the brief help table must name the same commands in the same order");
 
 // Run-time flags: SETDOS /I disables rows, DuplicateBugs widens IF.
 std::array<uint32_t, kCommandCount> MakeFlags() {
@@ -276,7 +276,8 @@ int RunInternal(std::string& command) {
   if (flags & kCloseBatch) CloseBatchFileForCommand();
   int result = SplitArguments(typedName, arguments, entry.handler, flags);
 
-  if (result == kResultCancelled && (gShell.BreakState & kBreakErrorHandler)) result = gShell.LastCommandResult;
+  if (result == kResultCancelled && (gShell.BreakState & kBreakErrorHandler))
+    result = gShell.LastCommandResult;
   // RETURN n has recorded n for the GOSUB (recording 0 for it, as for other
   // abandoned lines, would lose the subroutine's result).
   const bool returning = result == ReturnFromGosub;

@@ -17,18 +17,18 @@ namespace crvn {
 
 // What a row asks of line execution and the dispatch.
 enum CommandFlag : uint32_t {
-  kExpandVars = 0x01,              // variables are expanded in the command first
-  kRedirect = 0x02,                // its redirections are applied
-  kUnescape = kSplitUnescape,      // escape pairs translated, back-quotes removed
-  kSplitNul = kSplitAtNul,         // each argument cut off by a NUL
-  kBlock = 0x10,                   // takes a parenthesised group that may span lines
-  kCloseBatch = 0x20,              // may change the running batch file: look at it again
-  kBatchOnly = 0x40,               // only valid in a batch file
-  kDisabled = 0x80,                // switched off by SETDOS /I-name
-  kSetsErrorLevel = 0x200,         // its result becomes ErrorLevel
-  kBackslashOk = 0x400,            // its name may be followed by a backslash (cd\)
-  kWholeLine = 0x800,              // takes the rest of the line, separators included
-  kUpperName = kSplitUpperName,    // argv[0] upper-cased (external programs only)
+  kExpandVars = 0x01,            // variables are expanded in the command first
+  kRedirect = 0x02,              // its redirections are applied
+  kUnescape = kSplitUnescape,    // escape pairs translated, back-quotes removed
+  kSplitNul = kSplitAtNul,       // each argument cut off by a NUL
+  kBlock = 0x10,                 // takes a parenthesised group that may span lines
+  kCloseBatch = 0x20,            // may change the running batch file: look at it again
+  kBatchOnly = 0x40,             // only valid in a batch file
+  kDisabled = 0x80,              // switched off by SETDOS /I-name
+  kSetsErrorLevel = 0x200,       // its result becomes ErrorLevel
+  kBackslashOk = 0x400,          // its name may be followed by a backslash (cd\)
+  kWholeLine = 0x800,            // takes the rest of the line, separators included
+  kUpperName = kSplitUpperName,  // argv[0] upper-cased (external programs only)
 };
 
 struct CommandEntry {
@@ -60,4 +60,3 @@ int ListCommands(int argc, char** argv);
 int NotAvailableYet(int argc, char** argv);
 
 }  // namespace crvn
-

@@ -5,28 +5,28 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "shell/base/brk.h"
+#include "shell/base/country.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/prompts.h"
+#include "shell/base/readline.h"
+#include "shell/base/scan.h"
+#include "shell/base/state.h"
+#include "shell/base/title.h"
 #include "shell/batch/batch.h"
 #include "shell/batch/blocks.h"
 #include "shell/batch/debugger.h"
 #include "shell/config/options.h"
-#include "shell/base/brk.h"
-#include "shell/interp/commands.h"
-#include "shell/vars/log.h"
-#include "shell/base/messages.h"
-#include "shell/base/output.h"
-#include "shell/base/prompts.h"
-#include "shell/interp/redirect.h"
-#include "shell/base/scan.h"
-#include "shell/base/readline.h"
-#include "shell/interp/shell.h"
-#include "shell/base/state.h"
-#include "shell/exec/programs.h"
-#include "shell/base/title.h"
-#include "shell/vars/aliases.h"
-#include "shell/stores/history.h"
-#include "shell/base/country.h"
 #include "shell/config/settings.h"
+#include "shell/exec/programs.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/redirect.h"
+#include "shell/interp/shell.h"
+#include "shell/stores/history.h"
+#include "shell/vars/aliases.h"
 #include "shell/vars/expand.h"
+#include "shell/vars/log.h"
 
 namespace crvn {
 
@@ -63,13 +63,13 @@ size_t WordEnd(const std::string& text, size_t start) {
 
 void TrimCommand(std::string& command) {
   size_t start = 0;
-  while (start < command.size() && (command[start] == ',' || IsBlank(command[start]) ||
-                                    command[start] == '\n' || command[start] == '\f' ||
-                                    command[start] == '\r'))
+  while (start < command.size() &&
+         (command[start] == ',' || IsBlank(command[start]) || command[start] == '\n' ||
+          command[start] == '\f' || command[start] == '\r'))
     ++start;
   size_t end = command.size();
-  while (end > start && (IsBlank(command[end - 1]) || command[end - 1] == '\r' ||
-                         command[end - 1] == '\n'))
+  while (end > start &&
+         (IsBlank(command[end - 1]) || command[end - 1] == '\r' || command[end - 1] == '\n'))
     --end;
   // In place: no new string for every command.
   command.erase(end);
@@ -260,17 +260,10 @@ std::optional<Step> ConsultDebugger(LineRun& run, const std::string& line, bool&
       ++gDebuggerSuppressed;
       suppressed = true;
       break;
-    case kDebugJump:
-      run.result = 0;
-      return Step::Stop;
-    case kDebugQuit:
-      CloseAllBatchFrames();
-      return Step::Stop;
-    case kDebugEscape:
-      gOptions->SingleStep = 0;
-      break;
-    default:
-      break;
+    case kDebugJump: run.result = 0; return Step::Stop;
+    case kDebugQuit: CloseAllBatchFrames(); return Step::Stop;
+    case kDebugEscape: gOptions->SingleStep = 0; break;
+    default: break;
   }
   return std::nullopt;
 }
@@ -499,7 +492,8 @@ int ReadParenGroup(std::string& text, size_t start, bool strip) {
     }
     const size_t first = SkipBlanksAt(more, 0);
     const size_t wordEnd = WordEnd(more, first);
-    if (first >= more.size() || EqualsNoCase(std::string_view(more).substr(first, wordEnd - first), "REM")) {
+    if (first >= more.size() ||
+        EqualsNoCase(std::string_view(more).substr(first, wordEnd - first), "REM")) {
       text.pop_back();
       continue;
     }

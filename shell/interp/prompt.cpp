@@ -3,13 +3,13 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/config/options.h"
+#include "shell/base/country.h"
 #include "shell/base/format.h"
 #include "shell/base/output.h"
-#include "shell/interp/shell.h"
 #include "shell/base/state.h"
+#include "shell/config/options.h"
+#include "shell/interp/shell.h"
 #include "shell/stores/environment.h"
-#include "shell/base/country.h"
 #include "shell/vars/dates.h"
 
 namespace crvn {
@@ -36,37 +36,54 @@ std::string ExpandPromptCodes(std::string_view prompt) {
     }
     const char code = prompt[++i];
     switch (code) {
-      case 'a': case 'A': out += '&'; break;
-      case 'b': case 'B': out += '|'; break;
-      case 'c': case 'C': out += '('; break;
+      case 'a':
+      case 'A': out += '&'; break;
+      case 'b':
+      case 'B': out += '|'; break;
+      case 'c':
+      case 'C': out += '('; break;
       case 'D': out += FormatLongDate(0); break;
       case 'd': out += FormatLongDate(0).substr(0, 4) + FormatLongDate(1); break;
-      case 'e': case 'E': out += '\x1b'; break;
-      case 'f': case 'F': out += ')'; break;
-      case 'g': case 'G': out += '>'; break;
-      case 'h': case 'H': out += "\b \b"; break;
-      case 'l': case 'L': out += '<'; break;
+      case 'e':
+      case 'E': out += '\x1b'; break;
+      case 'f':
+      case 'F': out += ')'; break;
+      case 'g':
+      case 'G': out += '>'; break;
+      case 'h':
+      case 'H': out += "\b \b"; break;
+      case 'l':
+      case 'L': out += '<'; break;
       case 'M': out += TimeWithoutSeconds(0); break;
       case 'm': out += TimeWithoutSeconds(1); break;
-      case 'n': case 'N': break;  // no drive letters
+      case 'n':
+      case 'N':
+        break;  // no drive letters
       // Directories are shown as stored: another case names another file.
-      case 'p': case 'P': out += platform::CurrentDirectory(); break;
-      case 'q': case 'Q': out += '='; break;
-      case 'r': case 'R': out += std::to_string(gShell.ErrorLevel); break;
-      case 's': case 'S': out += ' '; break;
+      case 'p':
+      case 'P': out += platform::CurrentDirectory(); break;
+      case 'q':
+      case 'Q': out += '='; break;
+      case 'r':
+      case 'R': out += std::to_string(gShell.ErrorLevel); break;
+      case 's':
+      case 'S': out += ' '; break;
       case 'T': out += FormatTime(0); break;
       case 't': out += FormatTime(1); break;
-      case 'v': case 'V': out += SystemVersionText(); break;
-      case 'x': case 'X':
+      case 'v':
+      case 'V': out += SystemVersionText(); break;
+      case 'x':
+      case 'X':
         // $Xd: names a drive: there are none, so it shows nothing.
-        if (i + 2 < prompt.size() && prompt[i + 2] == ':' &&
-            (prompt[i + 1] | 0x20) >= 'a' && (prompt[i + 1] | 0x20) <= 'z') {
+        if (i + 2 < prompt.size() && prompt[i + 2] == ':' && (prompt[i + 1] | 0x20) >= 'a' &&
+            (prompt[i + 1] | 0x20) <= 'z') {
           i += 2;
         } else {
           out += platform::CurrentDirectory();
         }
         break;
-      case 'z': case 'Z': out += std::to_string(gOptions->ShellNumber); break;
+      case 'z':
+      case 'Z': out += std::to_string(gOptions->ShellNumber); break;
       case '_': out += '\n'; break;
       case '+': break;  // one + per PUSHD entry: the directory stack is empty
       case '$': out += '$'; break;

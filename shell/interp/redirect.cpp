@@ -12,10 +12,6 @@
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/shared.h"
-#include "shell/batch/batch.h"
-#include "shell/config/options.h"
-#include "shell/exec/clipboard.h"
-#include "shell/interp/commands.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
@@ -23,7 +19,11 @@
 #include "shell/base/paths.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/batch/batch.h"
+#include "shell/config/options.h"
+#include "shell/exec/clipboard.h"
 #include "shell/exec/programs.h"
+#include "shell/interp/commands.h"
 #include "shell/stores/aliases.h"
 #include "shell/stores/stores.h"
 #include "shell/stores/varlist.h"
@@ -41,11 +41,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool OpensNumberedHandle(char c) {
   if (c == static_cast<char>(gOptions->CommandSep)) return true;
   switch (c) {
-    case ' ': case '\t': case ',': case ':': case '=': case '"':
-    case '|': case '(': case ')':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '\t':
+    case ',':
+    case ':':
+    case '=':
+    case '"':
+    case '|':
+    case '(':
+    case ')': return true;
+    default: return false;
   }
 }
 
@@ -53,11 +58,21 @@ bool OpensNumberedHandle(char c) {
 bool EndsTarget(char c) {
   if (c == static_cast<char>(gOptions->CommandSep)) return true;
   switch (c) {
-    case ' ': case '\t': case ';': case ',': case '<': case '>': case '|': case '(':
-    case ')': case '`': case '+': case '=': case '[': case ']':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '\t':
+    case ';':
+    case ',':
+    case '<':
+    case '>':
+    case '|':
+    case '(':
+    case ')':
+    case '`':
+    case '+':
+    case '=':
+    case '[':
+    case ']': return true;
+    default: return false;
   }
 }
 
@@ -239,7 +254,7 @@ int ApplyHandles(const Operator& op, int source, RedirectionContext& context,
 // command ends.
 void KeepOrCloseSource(const Operator& op, int source, RedirectionContext& context) {
   if (!op.input && IsClipboard(op.target)) {
-    const int handle = (op.handles & (1u << kStdOut)) ? kStdOut
+    const int handle = (op.handles & (1u << kStdOut))   ? kStdOut
                        : (op.handles & (1u << kStdErr)) ? kStdErr
                                                         : -1;
     if (handle > 0 && context.clipboard[handle] < 0) {
@@ -275,13 +290,11 @@ int ApplyRedirection(std::string& command, RedirectionContext& context) {
     int source = -1;
     if (op.input) {
       for (int handle = 0; handle < RedirectionContext::kHandles; ++handle) {
-        if ((op.handles & (1u << handle)) &&
-            context.saved[handle] != RedirectionContext::kNotSaved)
+        if ((op.handles & (1u << handle)) && context.saved[handle] != RedirectionContext::kNotSaved)
           return ReportError(platform::kErrorAlreadyAssigned, text);
       }
     }
-    const bool duplicate =
-        op.duplicate && op.target.size() == 1 && IsDigit(op.target[0]);
+    const bool duplicate = op.duplicate && op.target.size() == 1 && IsDigit(op.target[0]);
     if (op.input && op.duplicate && !duplicate) return ReportError(kMsgSyntaxError, text);
     if (duplicate) {
       source = op.target[0] - '0';
@@ -392,8 +405,7 @@ void FinishPipe(RedirectionContext& context, int exitCode, int& result) {
     const PipeBlockHeader& header = HeaderOf(*context.pipeBlock);
     const size_t length = std::min<size_t>(header.handedBackLength, kHandBackRoom);
     context.handedBack.assign(
-        reinterpret_cast<const char*>(context.pipeBlock->data() + sizeof(PipeBlockHeader)),
-        length);
+        reinterpret_cast<const char*>(context.pipeBlock->data() + sizeof(PipeBlockHeader)), length);
     context.pipeBlock.reset();
   }
   gShell.LastCommandResult = gShell.LastCommandResultCopy = exitCode;
@@ -516,10 +528,9 @@ bool AttachPipeBlock() {
     return true;
   }
   PipeBlockHeader& header = HeaderOf(*gParentBlock);
-  const size_t length =
-      std::min<size_t>(header.stateLength, gParentBlock->size() - kStateOffset);
-  RestoreBatchStateInChild(std::string_view(
-      reinterpret_cast<const char*>(gParentBlock->data() + kStateOffset), length));
+  const size_t length = std::min<size_t>(header.stateLength, gParentBlock->size() - kStateOffset);
+  RestoreBatchStateInChild(
+      std::string_view(reinterpret_cast<const char*>(gParentBlock->data() + kStateOffset), length));
   header.attached.store(1);
   return true;
 }

@@ -7,27 +7,27 @@
 #include "platform/files.h"
 #include "platform/io.h"
 #include "platform/process.h"
-#include "shell/batch/batch.h"
-#include "shell/console/screen.h"
-#include "shell/config/inifile.h"
-#include "shell/config/options.h"
 #include "shell/base/brk.h"
-#include "shell/interp/commands.h"
-#include "shell/interp/execute.h"
+#include "shell/base/country.h"
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
-#include "shell/base/scan.h"
-#include "shell/interp/redirect.h"
 #include "shell/base/readline.h"
-#include "shell/interp/shell.h"
+#include "shell/base/scan.h"
 #include "shell/base/state.h"
 #include "shell/base/title.h"
+#include "shell/batch/batch.h"
+#include "shell/config/inifile.h"
+#include "shell/config/options.h"
+#include "shell/config/settings.h"
+#include "shell/console/screen.h"
+#include "shell/interp/commands.h"
+#include "shell/interp/execute.h"
+#include "shell/interp/redirect.h"
+#include "shell/interp/shell.h"
 #include "shell/stores/history.h"
 #include "shell/stores/stores.h"
-#include "shell/base/country.h"
-#include "shell/config/settings.h"
 
 namespace crvn {
 
@@ -157,8 +157,7 @@ void OpenWindowIfWanted(const FrontEnds& frontEnds, int* argc, char** argv) {
   const uint8_t setting = gOptions->Window;
   // A pipe's right side never opens a window.
   if (setting == kWindowNo || platform::ProcessEnv("CV2PIPE")) return;
-  if (setting == kWindowAuto &&
-      (gShell.transient || !platform::IsTerminal(0) || !DisplayNamed()))
+  if (setting == kWindowAuto && (gShell.transient || !platform::IsTerminal(0) || !DisplayNamed()))
     return;
   if (!frontEnds.openWindow) return;
   const WindowFrontEnd window = frontEnds.openWindow(argc, argv);

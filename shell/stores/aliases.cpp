@@ -4,8 +4,6 @@
 
 namespace crvn {
 
-std::optional<std::string> FindAlias(std::string_view name) {
-  return LookupVar(name, AliasList());
-}
+std::optional<std::string> FindAlias(std::string_view name) { return LookupVar(name, AliasList()); }
 
 }  // namespace crvn

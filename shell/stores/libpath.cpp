@@ -28,7 +28,8 @@ Library& Bound() {
   void* module = platform::LoadModule(beside);
   if (!module) module = platform::LoadModule("libhvos2dll.so");
   using ByOrdinal = void* (*)(int);
-  const auto entry = reinterpret_cast<ByOrdinal>(platform::ModuleSymbol(module, "Hvos2EntryByOrdinal"));
+  const auto entry =
+      reinterpret_cast<ByOrdinal>(platform::ModuleSymbol(module, "Hvos2EntryByOrdinal"));
   if (!entry) return library;
   library.query = reinterpret_cast<Hvos2QueryExtLibPath>(entry(HVOS2_QUERYEXTLIBPATH));
   library.set = reinterpret_cast<Hvos2SetExtLibPath>(entry(HVOS2_SETEXTLIBPATH));

@@ -7,11 +7,11 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/shared.h"
-#include "shell/config/inifile.h"
-#include "shell/config/options.h"
 #include "shell/base/format.h"
 #include "shell/base/messages.h"
 #include "shell/base/state.h"
+#include "shell/config/inifile.h"
+#include "shell/config/options.h"
 #include "shell/stores/libpath.h"
 
 namespace crvn {
@@ -103,7 +103,8 @@ void LoadEnvironment() {
     gEnvironment.data[used - 1] = '\0';
   }
   gEnvironment.data[used] = '\0';
-  while (used + 1 + kVarListReserve > gEnvironmentCommitted) gEnvironmentCommitted += kVarListGrowth;
+  while (used + 1 + kVarListReserve > gEnvironmentCommitted)
+    gEnvironmentCommitted += kVarListGrowth;
   std::memset(gEnvironment.data + used, 0, gEnvironmentCommitted - used);
   gOptions->EnvironmentSize = gEnvironmentCommitted;
 }
@@ -113,7 +114,8 @@ bool NumberShellAndInherit() {
   uint32_t number = 0;
   bool child = false;
   if (inherited) {
-    const uint32_t parent = static_cast<uint32_t>(strtoul(std::string(*inherited).c_str(), nullptr, 10));
+    const uint32_t parent =
+        static_cast<uint32_t>(strtoul(std::string(*inherited).c_str(), nullptr, 10));
     if (platform::SharedSegment::Exists(ConfigName(parent))) {
       number = parent + 1;
       child = true;
@@ -138,10 +140,11 @@ bool NumberShellAndInherit() {
 
 bool AttachSharedStores() {
   bool created = false;
-  gAliasSegment = platform::SharedSegment::Attach(StoreName("HVCVOS2_A", gOptions->LocalAliases),
-                                                  sizeof(SharedListArea) + kAliasReservation,
-                                                  &created);
-  gHistorySegment = AttachHistory(StoreName("HVCVOS2_H", gOptions->LocalHistory), gOptions->History);
+  gAliasSegment =
+      platform::SharedSegment::Attach(StoreName("HVCVOS2_A", gOptions->LocalAliases),
+                                      sizeof(SharedListArea) + kAliasReservation, &created);
+  gHistorySegment =
+      AttachHistory(StoreName("HVCVOS2_H", gOptions->LocalHistory), gOptions->History);
   gDirHistorySegment =
       AttachHistory(StoreName("HVCVOS2_D", gOptions->LocalDirHistory), gOptions->DirHistory);
   if (!gAliasSegment || !gHistorySegment || !gDirHistorySegment) {

@@ -33,7 +33,6 @@ void DetachSharedStores();
 // shells it starts.
 void PublishConfiguration();
 
-
 // The store names this shell uses (for SHRALIAS and the keeper).
 std::vector<std::string> SharedStoreNames();
 

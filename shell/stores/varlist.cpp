@@ -6,14 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "shell/config/options.h"
 #include "shell/base/ascii.h"
 #include "shell/base/messages.h"
+#include "shell/config/options.h"
 
 namespace crvn {
 
 namespace {
-
 
 // Does the entry's name match `name`? In the alias list one `*` in the entry
 // marks the shortest accepted abbreviation.
@@ -52,7 +51,7 @@ bool NameMatches(std::string_view entry, std::string_view name, bool aliases) {
 struct Remembered {
   const char* list = nullptr;
   uint8_t length = 0;
-  char name[31];  // upper-cased
+  char name[31];      // upper-cased
   size_t offset = 0;  // npos: missing
   uint32_t names = 0;
 };
@@ -252,7 +251,8 @@ int SetVar(std::string_view text, VarList& list) {
   // or lies in the list itself, which the change moves.
   std::string rewritten;
   std::string_view definition = text;
-  const bool inList = list.data && text.data() >= list.data && text.data() < list.data + list.reserved;
+  const bool inList =
+      list.data && text.data() >= list.data && text.data() < list.data + list.reserved;
   if (list.kind == VarListKind::Aliases) {
     rewritten = NormaliseAliasDefinition(text);
     definition = rewritten;

@@ -27,8 +27,8 @@ constexpr int kAliasDepth = 16;
 // Substitutes the alias parameters of `value` from the arguments in
 // `arguments`; sets `highest` to the highest argument used (-1 none, a large
 // number for "all").
-bool SubstituteParameters(const std::string& value, const std::string& arguments,
-                          std::string& out, int& highest) {
+bool SubstituteParameters(const std::string& value, const std::string& arguments, std::string& out,
+                          int& highest) {
   std::vector<std::pair<size_t, size_t>> spans;  // each argument's start and end
   for (int i = 0;; ++i) {
     bool found = false;
@@ -74,8 +74,8 @@ bool SubstituteParameters(const std::string& value, const std::string& arguments
       // A variable reference: left for variable expansion.
       out += c;
       size_t j = i + 1;
-      while (j < value.size() && (isalnum(static_cast<unsigned char>(value[j])) ||
-                                  value[j] == '_' || value[j] == '$'))
+      while (j < value.size() &&
+             (isalnum(static_cast<unsigned char>(value[j])) || value[j] == '_' || value[j] == '$'))
         out += value[j++];
       if (j < value.size() && value[j] == '%') out += value[j++];
       i = j - 1;
@@ -118,8 +118,8 @@ int ExpandAliases(std::string& text, const AliasLookup& lookup) {
     size_t nameEnd = p;
     while (nameEnd < text.size()) {
       const char c = text[nameEnd];
-      if (IsBlank(c) || c == Settings().commandSeparator || c == '<' || c == '>' || c == '=' || c == '+' ||
-          c == '|')
+      if (IsBlank(c) || c == Settings().commandSeparator || c == '<' || c == '>' || c == '=' ||
+          c == '+' || c == '|')
         break;
       ++nameEnd;
     }

@@ -7,13 +7,13 @@
 
 #include "platform/clock.h"
 #include "shell/base/arguments.h"
-#include "shell/vars/handlers.h"
+#include "shell/base/country.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
-#include "shell/base/scan.h"
 #include "shell/base/readline.h"
-#include "shell/base/country.h"
+#include "shell/base/scan.h"
 #include "shell/vars/dates.h"
+#include "shell/vars/handlers.h"
 
 namespace crvn {
 
@@ -28,9 +28,7 @@ std::string ArgumentInput() {
   return text;
 }
 
-void ShowNow() {
-  PrintOut("%s  %s", FormatLongDate(0), FormatTime(gCountry.twelveHour ? 0 : 1));
-}
+void ShowNow() { PrintOut("%s  %s", FormatLongDate(0), FormatTime(gCountry.twelveHour ? 0 : 1)); }
 
 // Prints the question and reads the answer; false for an empty answer.
 bool Ask(std::string_view question, std::string& answer) {
@@ -41,8 +39,10 @@ bool Ask(std::string_view question, std::string& answer) {
 
 // A year below 80 is in the 2000s, one from 80 to 99 in the 1900s.
 int WholeYear(unsigned year) {
-  if (year < 80) year += 2000;
-  else if (year < 100) year += 1900;
+  if (year < 80)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
   return static_cast<uint16_t>(year);
 }
 
@@ -64,8 +64,10 @@ bool SetTime(std::string& text) {
   unsigned hours = numbers[0];
   const size_t mark = text.find_first_of("AP");
   if (mark != std::string::npos) {
-    if (text[mark] == 'A' && hours == 12) hours = 0;
-    else if (text[mark] == 'P' && hours < 12) hours += 12;
+    if (text[mark] == 'A' && hours == 12)
+      hours = 0;
+    else if (text[mark] == 'P' && hours < 12)
+      hours += 12;
   }
   if (hours > 23 || numbers[1] > 59 || numbers[2] > 59) return false;
   platform::LocalTime t = platform::Now();

@@ -6,9 +6,9 @@
 
 #include "platform/clock.h"
 #include "platform/errors.h"
-#include "shell/base/messages.h"
-#include "shell/base/format.h"
 #include "shell/base/country.h"
+#include "shell/base/format.h"
+#include "shell/base/messages.h"
 
 namespace crvn {
 
@@ -111,8 +111,10 @@ int DateToDays(std::string& text, int& days) {
     }
     if (ParseDate(text, month, day, year) < 3) return kMsgInvalidDate;
   }
-  if (year < 80) year += 2000;
-  else if (year < 100) year += 1900;
+  if (year < 80)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
   // A month or day of 0 is refused too: it would name a day of another month.
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < static_cast<unsigned>(kFirstYear) ||
       year > static_cast<unsigned>(kLastYear))
@@ -197,8 +199,8 @@ std::string FormatDate(int month, int day, int year) {
     third = day;
   }
   std::string text;
-  FormatText(text, "%2u%c%02u%c%02u", first, gCountry.dateSeparator, second,
-             gCountry.dateSeparator, third);
+  FormatText(text, "%2u%c%02u%c%02u", first, gCountry.dateSeparator, second, gCountry.dateSeparator,
+             third);
   return text;
 }
 

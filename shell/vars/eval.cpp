@@ -7,9 +7,9 @@
 #include <charconv>
 #include <vector>
 
-#include "shell/config/options.h"
-#include "shell/base/messages.h"
 #include "shell/base/country.h"
+#include "shell/base/messages.h"
+#include "shell/config/options.h"
 #include "shell/vars/eval_decimal.h"
 
 namespace crvn {
@@ -17,9 +17,7 @@ namespace {
 
 constexpr size_t kNumberTokenLength = 25;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class Token : uint8_t {
   kEnd,
@@ -49,28 +47,20 @@ class Scanner {
       return ScanNumber();
     ++pos_;
     switch (c) {
-      case '+':
-        return Token::kPlus;
-      case '-':
-        return Token::kMinus;
+      case '+': return Token::kPlus;
+      case '-': return Token::kMinus;
       case '*':
         if (pos_ < text_.size() && text_[pos_] == '*') {
           ++pos_;
           return Token::kPower;
         }
         return Token::kTimes;
-      case '/':
-        return Token::kDivide;
-      case '\\':
-        return Token::kIntegerDivide;
-      case '%':
-        return Token::kModulo;
-      case '(':
-        return Token::kOpen;
-      case ')':
-        return Token::kClose;
-      default:
-        return Token::kInvalid;
+      case '/': return Token::kDivide;
+      case '\\': return Token::kIntegerDivide;
+      case '%': return Token::kModulo;
+      case '(': return Token::kOpen;
+      case ')': return Token::kClose;
+      default: return Token::kInvalid;
     }
   }
 
@@ -225,12 +215,9 @@ class Evaluator {
       case Token::kMinus:
         right.sign = right.sign == '-' ? '+' : '-';
         return AddDecimal(left, right);
-      case Token::kTimes:
-        return MultiplyDecimal(left, right);
-      case Token::kPower:
-        return PowerDecimal(left, right, powerBudget_);
-      case Token::kDivide:
-        return DivideDecimal(left, right);
+      case Token::kTimes: return MultiplyDecimal(left, right);
+      case Token::kPower: return PowerDecimal(left, right, powerBudget_);
+      case Token::kDivide: return DivideDecimal(left, right);
       case Token::kIntegerDivide:
         if (int rc = DivideDecimal(left, right)) return rc;
         DropDecimals(left);
@@ -243,8 +230,7 @@ class Evaluator {
         if (!IsZero(left) && left.sign != right.sign) return AddDecimal(left, right);
         return 0;
       }
-      default:
-        return AddDecimal(left, right);
+      default: return AddDecimal(left, right);
     }
   }
 
@@ -264,7 +250,7 @@ uint32_t PlacesValue(std::string_view digits) {
 
 bool EvaluateWholeNumbers(std::string_view text, int64_t& value) {
   constexpr int64_t kLargest = 9'999'999'999'999'999;  // sixteen integer digits
-  constexpr size_t kMostDigits = 15;                    // so that no number overflows
+  constexpr size_t kMostDigits = 15;                   // so that no number overflows
   const auto blanks = [&text](size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     return at;

@@ -242,7 +242,8 @@ int FormatDecimal(DecimalNumber number, uint32_t minDecimals, uint32_t maxDecima
   for (int i = first; i < kIntegerDigits; ++i) out[n++] = static_cast<char>('0' + digits[i]);
   if (decimals > 0) {
     out[n++] = decimal;
-    for (int i = 0; i < decimals; ++i) out[n++] = static_cast<char>('0' + digits[kIntegerDigits + i]);
+    for (int i = 0; i < decimals; ++i)
+      out[n++] = static_cast<char>('0' + digits[kIntegerDigits + i]);
   }
   if (n == 2 && out[0] == '-' && out[1] == '0')
     text.assign("0");

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "shell/base/batch_context.h"
-#include "shell/config/options.h"
 #include "shell/base/ascii.h"
-#include "shell/vars/aliases.h"
+#include "shell/base/batch_context.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
+#include "shell/config/options.h"
 #include "shell/stores/environment.h"
+#include "shell/vars/aliases.h"
 #include "shell/vars/functions.h"
 #include "shell/vars/internal_vars.h"
 
@@ -38,13 +38,13 @@ void ForgetForVariables() { gForLetters[0] = gForLetters[1] = gForLetters[2] = g
 
 namespace {
 
-constexpr size_t kNameLimit = 80;          // characters of a name used for the lookup
+constexpr size_t kNameLimit = 80;  // characters of a name used for the lookup
 constexpr size_t kFunctionNameLimit = 10;
-constexpr size_t kWorkBuffer = 1023;       // bracket text, a single value: below this
-constexpr size_t kJoinedLimit = 1022;      // %n$: the joined parameters stay below this
+constexpr size_t kWorkBuffer = 1023;        // bracket text, a single value: below this
+constexpr size_t kJoinedLimit = 1022;       // %n$: the joined parameters stay below this
 constexpr size_t kCommandLineLimit = 2047;  // the grown line stays below these
 constexpr size_t kFragmentLimit = 1023;
-constexpr int kRepeatLimit = 16;           // the same % position found again in a row
+constexpr int kRepeatLimit = 16;  // the same % position found again in a row
 constexpr int kFunctionNestingLimit = 10;
 
 // Counts function arguments that needed expanding; a runaway chain of them
@@ -189,8 +189,8 @@ bool IsPlainText(const std::string& text, const ShellOptions& options) {
 // starts it (text.size() when there is none) and `commandEnd` the end of the
 // current command (what follows is expanded when it runs). 0, or 2 when a
 // quote or group is left open.
-int FindNextReference(std::string& text, size_t position, bool command,
-                      const ShellOptions& options, long& commandEnd, size_t& at) {
+int FindNextReference(std::string& text, size_t position, bool command, const ShellOptions& options,
+                      long& commandEnd, size_t& at) {
   commandEnd = static_cast<long>(text.size());
   at = text.size();
   if (IsPlainText(text, options) && !(command && position < text.size() && text[position] == '(')) {

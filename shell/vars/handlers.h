@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the internal commands that set variables and aliases, and show and set the date and time. The command table
-// (shell/interp/commands.cpp) names them.
+// The handlers of the internal commands that set variables and aliases, and show and set the date
+// and time. The command table (shell/interp/commands.cpp) names them.
 
 namespace crvn {
 

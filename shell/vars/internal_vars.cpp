@@ -21,19 +21,19 @@
 #include "platform/power.h"
 #include "platform/process.h"
 #include "shell/base/batch_context.h"
+#include "shell/base/country.h"
+#include "shell/base/frontend.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/console/screen_view.h"
-#include "shell/base/frontend.h"
-#include "shell/vars/log.h"
-#include "shell/base/output.h"
-#include "shell/base/paths.h"
-#include "shell/base/state.h"
 #include "shell/editor/keys.h"
-#include "shell/base/country.h"
 #include "shell/vars/dates.h"
+#include "shell/vars/log.h"
 
 namespace crvn {
 
@@ -42,9 +42,7 @@ namespace {
 using Value = std::optional<std::string>;
 using Compute = Value (*)();
 
-constexpr char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Ordering of names with ASCII case ignored: <0, 0, >0.
 constexpr int CompareIgnoringCase(std::string_view a, std::string_view b) {
@@ -142,10 +140,9 @@ Value DayOfYear() {
 
 // ---- the console
 
-const char* const kColourNames[16] = {"Bla",     "Blu",     "Gre",     "Cya",
-                                      "Red",     "Mag",     "Yel",     "Whi",
-                                      "Bri Bla", "Bri Blu", "Bri Gre", "Bri Cya",
-                                      "Bri Red", "Bri Mag", "Bri Yel", "Bri Whi"};
+const char* const kColourNames[16] = {
+    "Bla",     "Blu",     "Gre",     "Cya",     "Red",     "Mag",     "Yel",     "Whi",
+    "Bri Bla", "Bri Blu", "Bri Gre", "Bri Cya", "Bri Red", "Bri Mag", "Bri Yel", "Bri Whi"};
 
 // The colour attribute the console writes with: the last ANSI colour, else
 // the colour of the cell under the cursor (0 there means the defaults).
@@ -169,7 +166,7 @@ Value Columns() {
 }
 Value Rows() {
   return Number(ActiveFrontEnd().WindowFrontEndActive() ? ScreenLastVisibleRow() + 1
-                                                       : ConsoleHeight());
+                                                        : ConsoleHeight());
 }
 Value Row() {
   int row = 0, column = 0;
@@ -183,7 +180,6 @@ Value Column() {
 }
 Value KeyWaiting() { return Number(KeyAvailable() ? 1 : 0); }
 Value Pipe() { return Number(platform::KindOf(0) == platform::HandleKind::Pipe ? 1 : 0); }
-
 
 // The marked text of the window's view, in the current code page; lines end
 // with CR LF. Nothing is marked without a window.
@@ -218,9 +214,7 @@ Value YPixels() {
   ActiveFrontEnd().DisplayPixels(width, height);
   return Number(height);
 }
-Value ProcessType() {
-  return std::string(ActiveFrontEnd().WindowFrontEndActive() ? "PM" : "AVIO");
-}
+Value ProcessType() { return std::string(ActiveFrontEnd().WindowFrontEndActive() ? "PM" : "AVIO"); }
 Value Monitor() { return std::string("color"); }
 Value Video() {
   if (ActiveFrontEnd().WindowFrontEndActive()) {

@@ -1,12 +1,12 @@
 #include "shell/vars/log.h"
 
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "shell/config/options.h"
-#include "shell/base/messages.h"
 #include "shell/base/country.h"
+#include "shell/base/messages.h"
+#include "shell/config/options.h"
 #include "shell/vars/dates.h"
-#include "platform/clock.h"
 
 namespace crvn {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/config/options.h"
 #include "shell/base/country.h"
+#include "shell/config/options.h"
 #include "shell/vars/eval.h"
 #include "shell/vars/eval_decimal.h"
 

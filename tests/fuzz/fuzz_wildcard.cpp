@@ -119,25 +119,17 @@ bool InSet(const Item& set, char32_t ch) {
 // The character an item stands for where a literal is wanted.
 char32_t AsChar(const Item& item) {
   switch (item.kind) {
-    case Kind::Literal:
-      return item.ch;
-    case Kind::Quote:
-      return '"';
-    case Kind::Star:
-      return '*';
-    case Kind::Question:
-      return '?';
-    case Kind::Set:
-      return '[';
-    case Kind::End:
-      return 0;
+    case Kind::Literal: return item.ch;
+    case Kind::Quote: return '"';
+    case Kind::Star: return '*';
+    case Kind::Question: return '?';
+    case Kind::Set: return '[';
+    case Kind::End: return 0;
   }
   return 0;
 }
 
-bool IsWild(const Item& item) {
-  return item.kind == Kind::Star || item.kind == Kind::Question;
-}
+bool IsWild(const Item& item) { return item.kind == Kind::Star || item.kind == Kind::Question; }
 
 int Reference(const std::vector<char32_t>& pattern, std::vector<char32_t> name, bool dotMode) {
   if (dotMode && (pattern.empty() || pattern[0] != '[') &&

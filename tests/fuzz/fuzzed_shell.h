@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/config/settings.h"
-#include "shell/interp/commands.h"
-#include "shell/base/state.h"
 #include "shell/exec/programs.h"
+#include "shell/interp/commands.h"
 
 namespace crvn::fuzzing {
 

@@ -3,9 +3,10 @@
 // interpreter is installed and the plain front end is in use, as the shell's
 // own main does first.
 
+#include "shell/interp/install.h"
+
 #include "frontend/plain/plain_frontend.h"
 #include "shell/base/frontend.h"
-#include "shell/interp/install.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QScrollBar>
 #include <QWheelEvent>
 #include <chrono>
 #include <cstdlib>
@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/window_console.h"
 #include "platform/handles.h"
 #include "platform/io.h"
-#include "frontend/qt/window_console.h"
+#include "shell/base/brk.h"
+#include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/console/screen_buffer.h"
-#include "shell/base/brk.h"
+#include "shell/editor/keys.h"
 #include "shell/exec/clipboard.h"
 #include "shell/interp/execute.h"
 #include "shell/interp/shell.h"
-#include "shell/base/state.h"
-#include "shell/editor/keys.h"
 #include "shell/stores/stores.h"
 
 namespace crvn {

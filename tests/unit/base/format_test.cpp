@@ -144,18 +144,10 @@ std::string RunScan(const ScanCase& c, int& count) {
   std::vector<ScanArg> args;
   for (char k : kinds) {
     switch (k) {
-      case 'i':
-        args.emplace_back(&ints.emplace_back(-99));
-        break;
-      case 'u':
-        args.emplace_back(&uints.emplace_back(99));
-        break;
-      case 's':
-        args.emplace_back(&texts.emplace_back("?"));
-        break;
-      default:
-        args.emplace_back(&chars.emplace_back('?'));
-        break;
+      case 'i': args.emplace_back(&ints.emplace_back(-99)); break;
+      case 'u': args.emplace_back(&uints.emplace_back(99)); break;
+      case 's': args.emplace_back(&texts.emplace_back("?")); break;
+      default: args.emplace_back(&chars.emplace_back('?')); break;
     }
   }
   count = ScanArgs(c.text, c.format, args);
@@ -164,18 +156,10 @@ std::string RunScan(const ScanCase& c, int& count) {
   for (char k : kinds) {
     if (!shown.empty()) shown += '|';
     switch (k) {
-      case 'i':
-        shown += std::to_string(ints[i++]);
-        break;
-      case 'u':
-        shown += std::to_string(uints[u++]);
-        break;
-      case 's':
-        shown += texts[s++];
-        break;
-      default:
-        shown += chars[ch++];
-        break;
+      case 'i': shown += std::to_string(ints[i++]); break;
+      case 'u': shown += std::to_string(uints[u++]); break;
+      case 's': shown += texts[s++]; break;
+      default: shown += chars[ch++]; break;
     }
   }
   return shown;

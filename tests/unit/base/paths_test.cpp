@@ -1,14 +1,14 @@
 #include "shell/base/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -192,8 +192,8 @@ TEST_F(PathsTest, ExistenceTests) {
   struct Case {
     const char* fault;
     const char* name;
-    bool file;        // FileExists
-    bool directory;   // IsDirectory
+    bool file;       // FileExists
+    bool directory;  // IsDirectory
   };
   const Case cases[] = {
       {"directory not found", "dir", false, true},

@@ -33,14 +33,15 @@ TEST_F(ScanTest, FindCommandEnd) {
     size_t start;
     const char* separators;  // nullptr: the end of the command
     const char* quotes;
-    char commandSep;       // 0: the default
+    char commandSep;  // 0: the default
     uint8_t expansionOff;
     const char* rest;       // the text from the returned position on
     const char* textAfter;  // nullptr: unchanged
   } cases[] = {
       // Without a separator set.
       {"PipeNotEnding", "dir | more", 0, nullptr, kCommandQuotes, 0, 0, "| more", nullptr},
-      {"CommandSepNotEnding", "echo a&echo b", 0, nullptr, kCommandQuotes, 0, 0, "&echo b", nullptr},
+      {"CommandSepNotEnding", "echo a&echo b", 0, nullptr, kCommandQuotes, 0, 0, "&echo b",
+       nullptr},
       {"AndAndNotEnding", "a && b", 0, nullptr, kCommandQuotes, '~', 0, "&& b", nullptr},
       {"AndAndWithoutBlanksEnding", "a&&b", 0, nullptr, kCommandQuotes, '~', 0, "", nullptr},
       {"OtherCommandSepIgnored", "a~b&c", 0, nullptr, kCommandQuotes, '~', 0, "~b&c", nullptr},
@@ -65,8 +66,8 @@ TEST_F(ScanTest, FindCommandEnd) {
       {"PercentEqualsNotRewrittenInParens", "(%=)&x)&y", 0, nullptr, kCommandQuotes, 0, 0, "&y",
        "(^)&x)&y"},
       {"CompoundOffIgnored", "a|b&c", 0, nullptr, kCommandQuotes, 0, kNoCompound, "", nullptr},
-      {"VariablesOffIgnoredForPercentPlus", "a%+b", 0, nullptr, kCommandQuotes, 0, kNoVariables,
-       "", nullptr},
+      {"VariablesOffIgnoredForPercentPlus", "a%+b", 0, nullptr, kCommandQuotes, 0, kNoVariables, "",
+       nullptr},
       {"VariablesOffIgnoredForPercentEquals", "a%=&b", 0, nullptr, kCommandQuotes, 0, kNoVariables,
        "&b", nullptr},
       {"EscapeOffIgnored", "a^&b", 0, nullptr, kCommandQuotes, 0, kNoEscape, "&b", nullptr},

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "shell/base/colors.h"
-#include "shell/base/settings.h"
-#include "shell/base/frontend.h"
 #include "shell/base/country.h"
+#include "shell/base/frontend.h"
+#include "shell/base/settings.h"
 
 namespace crvn {
 namespace {
 
 TEST(Text, CaseAndWords) {
   for (const char c : std::string_view("az AZ 09 \xC3\xA9!"))
-    EXPECT_EQ(UpperChar(c), c >= 'a' && c <= 'z' ? c - 32 : c) << "bytes of UTF-8 sequences must stay";
+    EXPECT_EQ(UpperChar(c), c >= 'a' && c <= 'z' ? c - 32 : c)
+        << "bytes of UTF-8 sequences must stay";
   EXPECT_EQ(FirstWord("  copy \"a b\" c"), "copy");
   EXPECT_EQ(FirstWord("\"a b\" c"), "\"a b\"");
 }
@@ -44,13 +45,8 @@ TEST(Text, OnOffAndColours) {
     const char* text;
     int value;
   };
-  for (const OnOff& c : std::vector<OnOff>{{"ON", 1},
-                                           {" on\t", 1},
-                                           {"Off", 0},
-                                           {"of", -1},
-                                           {"onx", -1},
-                                           {"", -1},
-                                           {"1", -1}})
+  for (const OnOff& c : std::vector<OnOff>{
+           {"ON", 1}, {" on\t", 1}, {"Off", 0}, {"of", -1}, {"onx", -1}, {"", -1}, {"1", -1}})
     EXPECT_EQ(ParseOnOff(c.text), c.value) << '"' << c.text << '"';
 
   struct Colour {
@@ -141,11 +137,13 @@ TEST_F(ConsoleText, PrintPagedCountsScreenLines) {
       {"short text not ended", "abc", {"abc\n"}},
       {"long line not cut at the width", "0123456789abc", {"0123456789", "0123456789abc\n"}},
       {"line ended after a full line", "0123456789", {"0123456789"}},
-      {"line feed after a full line counted again", "0123456789\nx",
+      {"line feed after a full line counted again",
+       "0123456789\nx",
        {"0123456789\n", "0123456789\nx\n"}},
       {"line feeds not ending parts", "a\nb", {"a\n", "a\nb\n"}},
       {"tab not counted to the next stop", "\tab\tc", {"\tab", "\tab\tc\n"}},
-      {"UTF-8 bytes counted as columns", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9xxxxx",
+      {"UTF-8 bytes counted as columns",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9xxxxx",
        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9xxxxx"}},
       {"empty text not a line", "", {"\n"}},
   };

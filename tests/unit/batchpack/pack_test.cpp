@@ -51,7 +51,10 @@ TEST(BatchPack, RoundTripKeepsTheKeptLines) {
       {"trailing blanks kept, or removed before a carriage return", "x \t\ny  \r\n", "x\ry  \r"},
       {"comment rules", "::c\nrem x\nREM x\nrem >f\n  rem y\nrem\n:label\n",
        "rem >f\r  rem y\rrem\r:label\r"},
-      {"text after a Ctrl+Z compressed", "a\nb\x1A" "c\nd\n", "a\rb\r"},
+      {"text after a Ctrl+Z compressed",
+       "a\nb\x1A"
+       "c\nd\n",
+       "a\rb\r"},
       {"bytes of 128 and above or NUL mangled", "caf\xC3\xA9 \xFF\x80"s + '\0' + "z\n",
        "caf\xC3\xA9 \xFF\x80"s + '\0' + "z\r"},
       {"characters outside the table", AllBytesLine() + "\n", AllBytesLine()},
@@ -75,7 +78,9 @@ TEST(BatchPack, LayoutOfTheFile) {
   const Case cases[] = {
       // a a b CR: 'a' is most frequent; CR (13) beats 'b' (98) on an equal count.
       {"table order or single codes", "aab\n",
-       "\xEB\xBE\x04\x00" "a\rb"s + std::string(27, '\0') + "\x22\x43"},
+       "\xEB\xBE\x04\x00"
+       "a\rb"s +
+           std::string(27, '\0') + "\x22\x43"},
       // Three codes 3 4 2: the last byte is completed with a 0 code.
       {"odd code count not completed with 0", "ab\n",
        "\xEB\xBE\x03\x00\rab"s + std::string(27, '\0') + "\x34\x20"},
@@ -90,8 +95,10 @@ TEST(BatchPack, LayoutOfTheFile) {
 TEST(BatchPack, ExpandsEveryKindOfCode) {
   // Table places 0 (code 2), 13 (code 15), 14 (codes 1 0), 29 (codes 1 15)
   // and a character in full (codes 0 lo hi).
-  const std::string packed = "\xEB\xBE\x05\x00" "abcdefghijklmnopqrstuvwxyz0123"s +
-                             "\x2F\x10\x1F\x01\x40";
+  const std::string packed =
+      "\xEB\xBE\x05\x00"
+      "abcdefghijklmnopqrstuvwxyz0123"s +
+      "\x2F\x10\x1F\x01\x40";
   EXPECT_EQ(Expand(packed), "ano3A");
 }
 
@@ -106,8 +113,7 @@ TEST(BatchPack, RefusesTruncatedAndHostileFiles) {
   const Case cases[] = {
       {"plain text taken as compressed", "@echo off\r\n", 100, ExpandStatus::kNotCompressed},
       {"one signature byte is enough", "\xEB", 100, ExpandStatus::kNotCompressed},
-      {"table read past the file's end", "\xEB\xBE\x05\x00zz", 100,
-       ExpandStatus::kHeaderTruncated},
+      {"table read past the file's end", "\xEB\xBE\x05\x00zz", 100, ExpandStatus::kHeaderTruncated},
       {"count trusted without codes", header, 100, ExpandStatus::kCodesTruncated},
       // Two codes 0 and 0 start a character in full that needs one more.
       {"character in full cut short", "\xEB\xBE\x01\x00"s + std::string(30, 'z') + '\0', 100,
@@ -115,16 +121,14 @@ TEST(BatchPack, RefusesTruncatedAndHostileFiles) {
       {"count beyond 64 KB of codes",
        "\xEB\xBE\xFF\xFF"s + std::string(30, 'z') + std::string(1000, '\x22'), 70000,
        ExpandStatus::kCodesTruncated},
-      {"output smaller than the count", header + "\x22\x22\x22", 4,
-       ExpandStatus::kOutputTooSmall},
+      {"output smaller than the count", header + "\x22\x22\x22", 4, ExpandStatus::kOutputTooSmall},
   };
   for (const Case& c : cases) {
     std::vector<char> out(c.room, '#');
     EXPECT_EQ(ExpandBatchText(c.file, out).status, c.status) << c.fault;
     std::string text = "stale";
-    EXPECT_EQ(ExpandBatchFile(c.file, text), c.status == ExpandStatus::kOutputTooSmall
-                                                 ? ExpandStatus::kExpanded
-                                                 : c.status)
+    EXPECT_EQ(ExpandBatchFile(c.file, text),
+              c.status == ExpandStatus::kOutputTooSmall ? ExpandStatus::kExpanded : c.status)
         << c.fault;
   }
 }
@@ -146,8 +150,9 @@ TEST(BatchPack, EveryCutOfAFileIsRefusedAndNothingIsWrittenPastTheCount) {
   }
   std::vector<char> out(expanded.size() + 8, '#');
   ASSERT_EQ(ExpandBatchText(packed, out).length, expanded.size());
-  EXPECT_TRUE(std::all_of(out.begin() + expanded.size(), out.end(), [](char c) { return c == '#'; }))
-      << "written past the count";
+  EXPECT_TRUE(std::all_of(out.begin() + expanded.size(), out.end(), [](char c) {
+    return c == '#';
+  })) << "written past the count";
 }
 
 TEST(BatchPack, SizeLimit) {
@@ -168,8 +173,7 @@ TEST(BatchPack, SizeLimit) {
        CompressStatus::kCompressed},
       {"over-long run of trailing blanks counted", "ok" + std::string(200000, ' ') + "\n",
        CompressStatus::kCompressed},
-      {"compressed file compressed again", Compress("echo\n"),
-       CompressStatus::kAlreadyCompressed},
+      {"compressed file compressed again", Compress("echo\n"), CompressStatus::kAlreadyCompressed},
   };
   for (const Case& c : cases) {
     std::string packed;

@@ -1,8 +1,6 @@
 // The option record, the directive table and the key and colour syntax.
 
-#include "shell/base/colors.h"
 #include "shell/config/options.h"
-#include "shell/config/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "shell/base/colors.h"
+#include "shell/config/settings.h"
 
 namespace crvn {
 namespace {

@@ -101,9 +101,7 @@ struct LineCase {
   LineSpec line;
   std::vector<std::string> after;
 };
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.fault;
-}
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.fault; }
 
 constexpr bool kAcross = false, kDown = true;
 
@@ -238,9 +236,7 @@ struct BoxCase {
   int style;
   std::vector<std::string> after;
 };
-void PrintTo(const BoxCase& c, std::ostream* os) {
-  *os << c.fault;
-}
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.fault; }
 
 class BoxCornerTest : public ::testing::TestWithParam<BoxCase> {};
 

@@ -94,9 +94,7 @@ std::u32string RowText(const ScreenBuffer& screen, int row) {
   return std::u32string(view.text ? view.text : U"", static_cast<size_t>(view.length));
 }
 
-std::u32string Ascii(const std::string& text) {
-  return std::u32string(text.begin(), text.end());
-}
+std::u32string Ascii(const std::string& text) { return std::u32string(text.begin(), text.end()); }
 
 // Records every call, one line each.
 class RecordingClient : public ScreenClient {

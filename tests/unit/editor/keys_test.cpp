@@ -1,10 +1,10 @@
 // Keystrokes to key-buffer entries and KeyCodes.
 
+#include "shell/editor/keys.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/config/options.h"
-#include "shell/editor/keys.h"
-
 #include "shell/console/screen.h"
 
 namespace crvn {
@@ -62,12 +62,19 @@ TEST_F(KeysTest, KeystrokesBecomeKeyCodes) {
       {"Shift+Ctrl+Left has a code of its own", Key(VirtualKey::Left, true, true), 256 + 0xCC},
       {"Ctrl+PgUp must be 388", Key(VirtualKey::PageUp, false, true), 388},
       {"Alt with an empty Alt column is ignored", Key(VirtualKey::Home, false, false, true), -1},
-      {"Shift+Up has no code and no hardware scan: nothing is stored", Key(VirtualKey::Up, true), -1},
+      {"Shift+Up has no code and no hardware scan: nothing is stored", Key(VirtualKey::Up, true),
+       -1},
       {"Back-Tab must be scan 0x0F", Key(VirtualKey::BackTab), 271},
       {"Ctrl+Tab must be scan 0x94", Key(VirtualKey::Tab, false, true), 404},
       {"Ctrl+Enter without a character must give 10", Key(VirtualKey::Enter, false, true), 10},
       {"a modifier alone must be ignored", Key(VirtualKey::Shift), -1},
-      {"a dead key must be ignored", [] { auto k = Char(U'^'); k.deadKey = true; return k; }(), -1},
+      {"a dead key must be ignored",
+       [] {
+         auto k = Char(U'^');
+         k.deadKey = true;
+         return k;
+       }(),
+       -1},
       {"a non-ASCII character keeps its 16-bit value in the raw entry", Char(U'\u00e9'), 0xe9},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.keystroke), c.code) << c.fault;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/config/options.h"
 #include "shell/base/country.h"
+#include "shell/config/options.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {
@@ -69,8 +69,9 @@ class FindFileTest : public ::testing::Test {
                                 bool outPath = false) {
     std::vector<std::string> found;
     std::string path;
-    for (const std::string* r = FindFile(FindMode::First, pattern, flags, entry_, outPath ? &path : nullptr); r;
-         r = FindFile(FindMode::Next, pattern, flags, entry_, outPath ? &path : nullptr))
+    for (const std::string* r =
+             FindFile(FindMode::First, pattern, flags, entry_, outPath ? &path : nullptr);
+         r; r = FindFile(FindMode::Next, pattern, flags, entry_, outPath ? &path : nullptr))
       found.push_back(*r);
     if (sorted) std::sort(found.begin(), found.end());
     return found;
@@ -131,7 +132,8 @@ TEST_F(FindFileTest, ResultForms) {
   result = FindFile(FindMode::First, pattern, 0, entry_);
   ASSERT_EQ(result, &entry_.name);
   EXPECT_EQ(entry_.name, "a.c") << "the stored name, found ignoring case";
-  EXPECT_EQ(FindFile(FindMode::Next, pattern, 0, entry_), nullptr) << "an exact name yields one entry";
+  EXPECT_EQ(FindFile(FindMode::Next, pattern, 0, entry_), nullptr)
+      << "an exact name yields one entry";
 }
 
 TEST_F(FindFileTest, AnExactNameIsPreferredToOneThatDiffersInCase) {

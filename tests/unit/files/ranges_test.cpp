@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "shell/base/country.h"
+#include "shell/base/messages.h"
 #include "shell/config/options.h"
 #include "shell/interp/commands.h"
-#include "shell/base/messages.h"
-#include "shell/base/country.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {
@@ -27,9 +27,7 @@ constexpr uint32_t Day(int year, int month, int day) {
 constexpr uint16_t Time(int hours, int minutes) {
   return static_cast<uint16_t>(hours * 2048 + minutes * 32);
 }
-constexpr uint32_t At(uint32_t day, uint16_t time) {
-  return (day << 16) | time;
-}
+constexpr uint32_t At(uint32_t day, uint16_t time) { return (day << 16) | time; }
 constexpr uint32_t kToday = Day(2026, 12, 16);
 
 class RangesTest : public ::testing::Test {

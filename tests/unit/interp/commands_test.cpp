@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/config/options.h"
-#include "shell/config/settings.h"
-#include "shell/interp/help_texts.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
+#include "shell/config/options.h"
+#include "shell/config/settings.h"
+#include "shell/interp/help_texts.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {
@@ -359,13 +359,17 @@ TEST_F(CommandsTest, GetArgumentLimitsAndErrors) {
 // command scanner; on generated texts, under other switch, escape and
 // separator characters, every argument must be the one the scanner finds.
 TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
-  const char* const pieces[] = {"a", "Z9", "=", "+", "-", ".", ":", "*", "_", " ", "\t", ",",
-                                "/", "\"x y\"", "%", "%=", "|", "&", "^", "(", ")", "[b]", "~"};
+  const char* const pieces[] = {
+      "a", "Z9",      "=", "+",  "-", ".", ":", "*", "_", " ",   "\t", ",",
+      "/", "\"x y\"", "%", "%=", "|", "&", "^", "(", ")", "[b]", "~"};
   const struct {
     char switchChar, escape, separator;
     bool commaSuppression;
-  } settings[] = {{'/', '^', '&', false}, {'-', '^', '&', false}, {'/', '=', '+', true},
-                  {'/', '*', ':', false}, {'/', 'a', '_', false}};
+  } settings[] = {{'/', '^', '&', false},
+                  {'-', '^', '&', false},
+                  {'/', '=', '+', true},
+                  {'/', '*', ':', false},
+                  {'/', 'a', '_', false}};
   uint32_t seed = 2024;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
   CapturedHandle err(2);  // quote errors are reported by both sides alike
@@ -386,8 +390,8 @@ TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
       std::string work = text;
       size_t position = 0;
       for (int index = 0; index < 6; ++index) {
-        while (position < work.size() && (IsBlank(work[position]) ||
-                                          (!setting.commaSuppression && work[position] == ',')))
+        while (position < work.size() &&
+               (IsBlank(work[position]) || (!setting.commaSuppression && work[position] == ',')))
           ++position;
         long end = -1;
         if (position < work.size()) {

@@ -1,5 +1,7 @@
 // Alias expansion, the logs, and line splitting seen through ECHO.
 
+#include "shell/interp/execute.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,11 +9,10 @@
 #include <regex>
 #include <sstream>
 
+#include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/config/settings.h"
-#include "shell/interp/execute.h"
 #include "shell/vars/aliases.h"
-#include "shell/base/state.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {

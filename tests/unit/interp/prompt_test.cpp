@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/base/country.h"
+#include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/interp/shell.h"
-#include "shell/base/state.h"
-#include "shell/base/country.h"
 
 namespace crvn {
 namespace {

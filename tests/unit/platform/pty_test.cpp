@@ -2,6 +2,8 @@
 // output written to handle 1 arrives on the master, and the handles count as
 // the console by device identity.
 
+#include "platform/pty.h"
+
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -9,8 +11,6 @@
 
 #include <cstring>
 #include <string>
-
-#include "platform/pty.h"
 
 namespace crvn::platform {
 namespace {

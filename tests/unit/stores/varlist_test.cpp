@@ -1,12 +1,13 @@
 // The VarList: lookup with abbreviations, replacing, deleting, growth and
 // its limit.
 
+#include "shell/stores/varlist.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "shell/config/options.h"
-#include "shell/stores/varlist.h"
 #include "tests/unit/base/capture.h"
 
 namespace crvn {
@@ -101,9 +102,10 @@ TEST_F(VarListTest, AliasAbbreviations) {
   struct Case {
     const char* name;
     bool found;
-  } cases[] = {{"pr", true},      {"PRI", true},   {"print", true}, {"p", false},
+  } cases[] = {{"pr", true},      {"PRI", true},    {"print", true},  {"p", false},
                {"printx", false}, {"pr*int", true}, {"xprint", false}};
-  for (const Case& c : cases) EXPECT_EQ(FindVar(c.name, aliases.list).has_value(), c.found) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(FindVar(c.name, aliases.list).has_value(), c.found) << c.name;
   // Redefining through a longer form keeps the stored name with its mark.
   ASSERT_EQ(SetVar("print=echo new", aliases.list), 0);
   EXPECT_EQ(aliases.Entries(), std::vector<std::string>{"pr*int=echo new"});

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "shell/base/messages.h"
 #include "shell/base/country.h"
+#include "shell/base/messages.h"
 
 namespace crvn {
 namespace {
@@ -111,10 +111,8 @@ TEST_F(DatesTest, DaysToDateInvertsDateToDays) {
     const char* fault;
     int days, year, month, day;
   } cases[] = {
-      {"day 0 not 1 January 1980", 0, 80, 1, 1},
-      {"leap day of 1980 skipped", 59, 80, 2, 29},
-      {"year boundary off by one", 366, 81, 1, 1},
-      {"2000 not a leap year", 7364, 100, 2, 29},
+      {"day 0 not 1 January 1980", 0, 80, 1, 1},   {"leap day of 1980 skipped", 59, 80, 2, 29},
+      {"year boundary off by one", 366, 81, 1, 1}, {"2000 not a leap year", 7364, 100, 2, 29},
       {"last day refused", 43829, 199, 12, 31},
   };
   for (const auto& c : cases) {
@@ -130,8 +128,8 @@ TEST_F(DatesTest, DaysToDateInvertsDateToDays) {
   // Every day number comes back from its date.
   for (int days = 0; days <= 43829; days += 97) {
     ASSERT_EQ(DaysToDate(days, year, month, day), 0);
-    std::string text = std::to_string(month) + "-" + std::to_string(day) + "-" +
-                       std::to_string(year + 1900);
+    std::string text =
+        std::to_string(month) + "-" + std::to_string(day) + "-" + std::to_string(year + 1900);
     int back = -1;
     ASSERT_EQ(DateToDays(text, back), 0) << text;
     EXPECT_EQ(back, days) << text;
@@ -144,7 +142,10 @@ TEST_F(DatesTest, ShortDateInTheThreeOrders) {
     int year;
     const char* text;
   } cases[] = {
-      {0, 1997, " 1-05-97"}, {1, 97, " 5-01-97"}, {2, 1997, "97-01-05"}, {0, 2005, " 1-05-05"},
+      {0, 1997, " 1-05-97"},
+      {1, 97, " 5-01-97"},
+      {2, 1997, "97-01-05"},
+      {0, 2005, " 1-05-05"},
   };
   for (const auto& c : cases) {
     gCountry.dateOrder = c.order;
@@ -159,10 +160,8 @@ TEST_F(DatesTest, TwelveAndTwentyFourHourTimes) {
   } cases[] = {
       {0, 5, 9, 0, "12:05:09a"},   // midnight
       {12, 0, 0, 0, "12:00:00p"},  // noon
-      {13, 7, 0, 0, " 1:07:00p"},
-      {11, 59, 59, 0, "11:59:59a"},
-      {9, 5, 3, 1, " 9:05:03"},
-      {0, 0, 0, 1, " 0:00:00"},
+      {13, 7, 0, 0, " 1:07:00p"}, {11, 59, 59, 0, "11:59:59a"},
+      {9, 5, 3, 1, " 9:05:03"},   {0, 0, 0, 1, " 0:00:00"},
   };
   for (const auto& c : cases) {
     SetClock(c.hour, c.minute, c.second, 0);

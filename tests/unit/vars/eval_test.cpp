@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/config/options.h"
 #include "shell/base/country.h"
+#include "shell/config/options.h"
 #include "shell/vars/eval_decimal.h"
 #include "tests/unit/base/capture.h"
 
@@ -234,9 +234,27 @@ TEST_F(EvalTest, WholeNumberPathAgreesWithTheDecimalGrammar) {
   }
   // The first nine are the quick path's own tokens; the rest must send a
   // text to the decimal grammar.
-  const std::string tokens[] = {"0", "7", "42", "999999999999999", "3333333333333333",
-                                "1000000000000000", "+", "-", "*", "**", "/", " ", "\t", "(",
-                                ")", ".", ",", "5.5", "1,000", "x", std::string(1, '\0')};
+  const std::string tokens[] = {"0",
+                                "7",
+                                "42",
+                                "999999999999999",
+                                "3333333333333333",
+                                "1000000000000000",
+                                "+",
+                                "-",
+                                "*",
+                                "**",
+                                "/",
+                                " ",
+                                "\t",
+                                "(",
+                                ")",
+                                ".",
+                                ",",
+                                "5.5",
+                                "1,000",
+                                "x",
+                                std::string(1, '\0')};
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
   int quick = 0;

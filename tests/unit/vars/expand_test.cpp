@@ -33,7 +33,7 @@ class ExpandTest : public ::testing::Test {
     LoadEnvironment();
     for (std::string_view entry : std::initializer_list<std::string_view>{
              "A=1", "B=x", "TARGET=/bin:/usr/bin", "N=TARGET", "NEST=%B%", "SELF=%SELF%",
-          "12=twelve", "HAS_SEP=a & b", "\x01i=v"})
+             "12=twelve", "HAS_SEP=a & b", "\x01i=v"})
       SetVar(entry, Environment());
     gForLoopsRunning = 1;  // as while a FOR runs: %i is its variable
     NoteForVariable('i');
@@ -163,9 +163,9 @@ TEST_F(ExpandTest, Limits) {
       {"TwelveNestedFunctions", Nested(12), "Variable loop"},
       {"BracketTextOverLimit", "%[" + std::string(1023, 'b') + "]", "Command line too long"},
   });
-  ExpectErrors({{"FragmentReachesLimit", std::string(23, 'y') + "%V1000%",
-                 "Command line too long"}},
-               kExpandFragment);
+  ExpectErrors(
+      {{"FragmentReachesLimit", std::string(23, 'y') + "%V1000%", "Command line too long"}},
+      kExpandFragment);
 }
 
 TEST_F(ExpandTest, ExpansionOffBits) {

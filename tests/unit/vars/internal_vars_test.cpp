@@ -11,13 +11,13 @@
 
 #include "platform/files.h"
 #include "platform/power.h"
+#include "shell/base/country.h"
+#include "shell/base/state.h"
 #include "shell/config/options.h"
+#include "shell/config/settings.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/console/screen_view.h"
-#include "shell/base/state.h"
-#include "shell/base/country.h"
-#include "shell/config/settings.h"
 
 namespace crvn {
 namespace {
@@ -65,29 +65,74 @@ class InternalVarsTest : public ::testing::Test {
 
 TEST_F(InternalVarsTest, EveryNameGivesAValueOfItsKind) {
   const NameCase cases[] = {
-      {"_cver", Shape::Text},       {"_?", Shape::Number},          {"_alias", Shape::NotProvided},
-      {"_ansi", Shape::Number},     {"_apmac", Shape::Any},         {"_apmbatt", Shape::Any},
-      {"_apmlife", Shape::Any},     {"_batch", Shape::Number},      {"_batchline", Shape::Number},
-      {"_batchname", Shape::Empty}, {"_bg", Shape::Text},           {"_boot", Shape::Text},
-      {"_ci", Shape::Number},       {"_co", Shape::Number},         {"_codepage", Shape::Number},
-      {"_column", Shape::Number},   {"_columns", Shape::Number},    {"_country", Shape::Number},
-      {"_cpu", Shape::Number},      {"_cwd", Shape::Text},          {"_cwds", Shape::Text},
-      {"_cwp", Shape::Text},        {"_cwps", Shape::Text},         {"_date", Shape::Text},
-      {"_day", Shape::Number},      {"_disk", Shape::Empty},        {"_dname", Shape::Text},
-      {"_dos", Shape::Text},        {"_dosver", Shape::Text},       {"_dow", Shape::Text},
-      {"_dowi", Shape::Number},     {"_doy", Shape::Number},        {"_dpmi", Shape::NotProvided},
-      {"_dv", Shape::NotProvided},  {"_env", Shape::NotProvided},   {"_fg", Shape::Text},
-      {"_hlogfile", Shape::Empty},  {"_hour", Shape::Number},       {"_kbhit", Shape::Number},
-      {"_kstack", Shape::NotProvided}, {"_lastdisk", Shape::Empty},  {"_logfile", Shape::Empty},
-      {"_minute", Shape::Number},   {"_monitor", Shape::Text},      {"_month", Shape::Number},
-      {"_mouse", Shape::Number},    {"_ndp", Shape::Number},        {"_pid", Shape::Number},
-      {"_pipe", Shape::Number},     {"_row", Shape::Number},        {"_rows", Shape::Number},
-      {"_second", Shape::Number},   {"_selected", Shape::Empty},    {"_shell", Shape::Number},
-      {"_swapping", Shape::NotProvided}, {"_syserr", Shape::Number}, {"_time", Shape::Text},
-      {"_transient", Shape::Number}, {"_video", Shape::Text},       {"_win", Shape::NotProvided},
-      {"_wintitle", Shape::Any},    {"_year", Shape::Number},       {"_cmdproc", Shape::Text},
-      {"_xpixels", Shape::Number},  {"_ypixels", Shape::Number},    {"_ppid", Shape::Number},
-      {"_sid", Shape::Number},      {"_ptype", Shape::Text},
+      {"_cver", Shape::Text},
+      {"_?", Shape::Number},
+      {"_alias", Shape::NotProvided},
+      {"_ansi", Shape::Number},
+      {"_apmac", Shape::Any},
+      {"_apmbatt", Shape::Any},
+      {"_apmlife", Shape::Any},
+      {"_batch", Shape::Number},
+      {"_batchline", Shape::Number},
+      {"_batchname", Shape::Empty},
+      {"_bg", Shape::Text},
+      {"_boot", Shape::Text},
+      {"_ci", Shape::Number},
+      {"_co", Shape::Number},
+      {"_codepage", Shape::Number},
+      {"_column", Shape::Number},
+      {"_columns", Shape::Number},
+      {"_country", Shape::Number},
+      {"_cpu", Shape::Number},
+      {"_cwd", Shape::Text},
+      {"_cwds", Shape::Text},
+      {"_cwp", Shape::Text},
+      {"_cwps", Shape::Text},
+      {"_date", Shape::Text},
+      {"_day", Shape::Number},
+      {"_disk", Shape::Empty},
+      {"_dname", Shape::Text},
+      {"_dos", Shape::Text},
+      {"_dosver", Shape::Text},
+      {"_dow", Shape::Text},
+      {"_dowi", Shape::Number},
+      {"_doy", Shape::Number},
+      {"_dpmi", Shape::NotProvided},
+      {"_dv", Shape::NotProvided},
+      {"_env", Shape::NotProvided},
+      {"_fg", Shape::Text},
+      {"_hlogfile", Shape::Empty},
+      {"_hour", Shape::Number},
+      {"_kbhit", Shape::Number},
+      {"_kstack", Shape::NotProvided},
+      {"_lastdisk", Shape::Empty},
+      {"_logfile", Shape::Empty},
+      {"_minute", Shape::Number},
+      {"_monitor", Shape::Text},
+      {"_month", Shape::Number},
+      {"_mouse", Shape::Number},
+      {"_ndp", Shape::Number},
+      {"_pid", Shape::Number},
+      {"_pipe", Shape::Number},
+      {"_row", Shape::Number},
+      {"_rows", Shape::Number},
+      {"_second", Shape::Number},
+      {"_selected", Shape::Empty},
+      {"_shell", Shape::Number},
+      {"_swapping", Shape::NotProvided},
+      {"_syserr", Shape::Number},
+      {"_time", Shape::Text},
+      {"_transient", Shape::Number},
+      {"_video", Shape::Text},
+      {"_win", Shape::NotProvided},
+      {"_wintitle", Shape::Any},
+      {"_year", Shape::Number},
+      {"_cmdproc", Shape::Text},
+      {"_xpixels", Shape::Number},
+      {"_ypixels", Shape::Number},
+      {"_ppid", Shape::Number},
+      {"_sid", Shape::Number},
+      {"_ptype", Shape::Text},
   };
   EXPECT_EQ(std::size(cases), 68u) << "every internal name is in the table";
   for (const NameCase& c : cases) {
@@ -110,7 +155,8 @@ TEST_F(InternalVarsTest, NamesIgnoreCaseAndUnknownNamesGiveNothing) {
   EXPECT_EQ(Query("_CWD"), Query("_cwd"));
   EXPECT_EQ(Query("_BaTcH"), "0");
   EXPECT_EQ(Query("_YEAR"), Query("_year"));
-  for (const char* unknown : {"_nosuch", "cwd", "_", "", "_cwdx", "_cw", "_a", "_zzz", "ERRORLEVELS"})
+  for (const char* unknown :
+       {"_nosuch", "cwd", "_", "", "_cwdx", "_cw", "_a", "_zzz", "ERRORLEVELS"})
     EXPECT_FALSE(QueryInternalVariable(unknown).has_value()) << "'" << unknown << "'";
 }
 
@@ -223,7 +269,8 @@ class PowerTest : public ::testing::Test {
     root_ = pattern;
   }
   void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
-  void Supply(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> files) {
+  void Supply(const std::string& name,
+              std::initializer_list<std::pair<const char*, const char*>> files) {
     const std::string dir = root_ + "/" + name;
     mkdir(dir.c_str(), 0700);
     for (const auto& [file, text] : files) {
