@@ -333,6 +333,61 @@ Step FinishCommand(LineRun& run, int row, std::string& rest) {
   return line.empty() ? Step::Stop : Step::Next;
 }
 
+// The line's next command made ready: leading noise, back-quotes and an
+// alias go, and a leading @ turns its echo off. False when nothing is left
+// to run (also a label).
+bool PrepareCommand(std::string& line, uint8_t& echo) {
+  size_t start = 0;
+  while (start < line.size() && IsLeadingNoise(line[start])) ++start;
+  line.erase(0, start);
+  if (line.empty()) return false;
+  ApplySettings();
+
+  if (!StripBackQuotes(line)) return false;
+  if (line.size() > kLineMaximum) {
+    ReportError(kMsgCommandLineTooLong);
+    return false;
+  }
+  if (ExpandAliases(line) != 0) return false;
+  if (!line.empty() && line[0] == '@') {
+    line.erase(0, SkipBlanksAt(line, 1));
+    echo &= static_cast<uint8_t>(~1u);
+  }
+  return !line.empty() && line[0] != ':';
+}
+
+// The variables of the command are expanded (for a row that asks for it and
+// for an external command), and a block command reads its group; `quotes`
+// (the characters that protect a span from the command's split) gets the
+// parenthesis where a group keeps its separators. False when the line must
+// stop.
+bool ExpandCommand(LineRun& run, int row, uint32_t flags, std::string& quotes) {
+  std::string& line = run.line;
+  if (row < 0 || (flags & kExpandVars)) {
+    if (ExpandVariables(line, 0) != 0) return false;
+    line.erase(0, SkipBlanksAt(line, 0));
+    if (line.empty()) return false;
+  }
+  // A group, and the parentheses of a block command (IF ... (a & b) ELSE c,
+  // EXCEPT (list) ...), keep their separators.
+  if (line[0] == '(' || (flags & kBlock)) quotes += '(';
+  if (flags & kBlock) {
+    if (const int group = ReadBlockGroup(line, quotes); group != 0) {
+      run.result = group;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where the command ends in the line: the delimiter behind it, or the end
+// (a whole-line command takes everything). -1 when a quote was left open.
+// (The scan rewrites %= and %+ in `line`.)
+long CommandEnd(std::string& line, uint32_t flags, const std::string& quotes) {
+  if (flags & kWholeLine) return static_cast<long>(line.size());
+  return FindCommandEnd(line, 0, nullptr, quotes);
+}
+
 // One command of the line (the per-command loop).
 Step RunOneCommand(LineRun& run) {
   if (gShell.BreakState) {
@@ -343,26 +398,8 @@ Step RunOneCommand(LineRun& run) {
   if (LineEnded(run)) return Step::Stop;
 
   std::string& line = run.line;
-  size_t start = 0;
-  while (start < line.size() && IsLeadingNoise(line[start])) ++start;
-  line.erase(0, start);
-  if (line.empty()) return Step::Stop;
-  ApplySettings();
-
-  if (!StripBackQuotes(line)) return Step::Stop;
-  if (line.size() > kLineMaximum) {
-    ReportError(kMsgCommandLineTooLong);
-    return Step::Stop;
-  }
-  if (ExpandAliases(line) != 0) return Step::Stop;
-
   uint8_t echo = run.echo;
-  if (!line.empty() && line[0] == '@') {
-    line.erase(0, SkipBlanksAt(line, 1));
-    echo &= static_cast<uint8_t>(~1u);
-  }
-  if (line.empty() || line[0] == ':') return Step::Stop;
-
+  if (!PrepareCommand(line, echo)) return Step::Stop;
   if (const std::optional<Step> skipped = SkipInactiveCommand(run)) return *skipped;
   if (!ConfirmCommand(line)) return Step::Stop;
   if (IsRemark(line)) {
@@ -376,22 +413,8 @@ Step RunOneCommand(LineRun& run) {
 
   const int row = LookupCommand(line);
   const uint32_t flags = row >= 0 ? CommandFlags(row) : 0;
-  if (row < 0 || (flags & kExpandVars)) {
-    if (ExpandVariables(line, 0) != 0) return Step::Stop;
-    line.erase(0, SkipBlanksAt(line, 0));
-    if (line.empty()) return Step::Stop;
-  }
-
   std::string quotes = "`\"";
-  // A group, and the parentheses of a block command (IF ... (a & b) ELSE c,
-  // EXCEPT (list) ...), keep their separators.
-  if (line[0] == '(' || (flags & kBlock)) quotes += '(';
-  if (flags & kBlock) {
-    if (const int group = ReadBlockGroup(line, quotes); group != 0) {
-      run.result = group;
-      return Step::Stop;
-    }
-  }
+  if (!ExpandCommand(run, row, flags, quotes)) return Step::Stop;
 
   bool suppressedHere = false;
   if (const std::optional<Step> stop = ConsultDebugger(run, line, suppressedHere)) return *stop;
@@ -402,17 +425,12 @@ Step RunOneCommand(LineRun& run) {
     }
   } lift{suppressedHere};
 
-  // Split the command off.
-  size_t end = line.size();
-  if (!(flags & kWholeLine)) {
-    const long found = FindCommandEnd(line, 0, nullptr, quotes);
-    if (found < 0) return Step::Stop;
-    end = static_cast<size_t>(found);
-  }
+  const long found = CommandEnd(line, flags, quotes);
+  if (found < 0) return Step::Stop;
+  const size_t end = static_cast<size_t>(found);
   std::string command = line.substr(0, end);
   const char delimiter = end < line.size() ? line[end] : '\0';
   std::string rest = end < line.size() ? line.substr(end + 1) : std::string();
-
   if ((echo & 3) && !command.empty()) PrintOut("%s\n", command);
   if (gOptions->LogOn) LogCommand(command);
 
