@@ -235,16 +235,22 @@ bool IsRemark(const std::string& line) {
 }
 
 // A block command whose line ends in an open parenthesis reads the lines of
-// its group. Returns the group's non-zero result when the line must stop.
+// its group. A group whose closing line opens another (") else (") goes on
+// with that one, so the lines read make the one-line form. Returns the
+// group's non-zero result when the line must stop.
 int ReadBlockGroup(std::string& line, std::string& quotes) {
-  size_t end = line.size();
-  while (end > 0 && IsBlank(line[end - 1])) --end;
-  if (end == 0 || line[end - 1] != '(' ||
-      !(end == 1 || line[end - 2] == ' ' || line[end - 2] == ',' || line[end - 2] == '\t'))
-    return 0;
-  line.resize(end);
-  if (const int group = ReadParenGroup(line, end - 1, false); group != 0) return group;
-  quotes += '(';
+  bool read = false;
+  while (true) {
+    size_t end = line.size();
+    while (end > 0 && IsBlank(line[end - 1])) --end;
+    if (end == 0 || line[end - 1] != '(' ||
+        !(end == 1 || line[end - 2] == ' ' || line[end - 2] == ',' || line[end - 2] == '\t'))
+      break;
+    line.resize(end);
+    if (const int group = ReadParenGroup(line, end - 1, false); group != 0) return group;
+    read = true;
+  }
+  if (read) quotes += '(';
   return 0;
 }
 
