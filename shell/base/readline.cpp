@@ -47,8 +47,9 @@ size_t ReadFromFile(int handle, std::string& bytes, size_t limit) {
 
 // The end of the line in `bytes`: the stop index and the bytes consumed.
 // Ctrl+Z stops without being consumed; CR or LF is consumed, and a LF right
-// after it is consumed with it.
-void ScanLineEnd(const std::string& bytes, size_t& stop, size_t& consumed, bool& ended) {
+// after it is consumed with it (after a CR only, for a text file's lines).
+void ScanLineEnd(const std::string& bytes, LineEnds ends, size_t& stop, size_t& consumed,
+                 bool& ended) {
   ended = false;
   for (stop = 0; stop < bytes.size(); ++stop) {
     const char c = bytes[stop];
@@ -59,7 +60,9 @@ void ScanLineEnd(const std::string& bytes, size_t& stop, size_t& consumed, bool&
     }
     if (c == '\r' || c == '\n') {
       consumed = stop + 1;
-      if (consumed < bytes.size() && bytes[consumed] == '\n') ++consumed;
+      if (consumed < bytes.size() && bytes[consumed] == '\n' &&
+          (c == '\r' || ends == LineEnds::JoinRepeatedLf))
+        ++consumed;
       ended = true;
       return;
     }
@@ -68,7 +71,7 @@ void ScanLineEnd(const std::string& bytes, size_t& stop, size_t& consumed, bool&
 }
 
 // Skips the rest of an over-long line up to and including its end.
-void DiscardRestOfLine(int handle, bool pipe) {
+void DiscardRestOfLine(int handle, bool pipe, LineEnds ends) {
   std::string bytes;
   while (true) {
     bytes.clear();
@@ -76,7 +79,7 @@ void DiscardRestOfLine(int handle, bool pipe) {
     if (got == 0) return;
     size_t stop, consumed;
     bool ended;
-    ScanLineEnd(bytes, stop, consumed, ended);
+    ScanLineEnd(bytes, ends, stop, consumed, ended);
     if (ended) {
       if (!pipe) platform::SeekBack(handle, static_cast<off_t>(bytes.size() - consumed));
       return;
@@ -86,7 +89,7 @@ void DiscardRestOfLine(int handle, bool pipe) {
 
 }  // namespace
 
-size_t ReadLine(int handle, std::string& line, size_t limit) {
+size_t ReadLine(int handle, std::string& line, size_t limit, LineEnds ends) {
   line.clear();
   if (handle == kStdIn && IsConsole(kStdIn)) {
     const size_t consumed = ActiveFrontEnd().ReadConsoleLine(line, limit + 1);
@@ -104,11 +107,11 @@ size_t ReadLine(int handle, std::string& line, size_t limit) {
   if (got == 0) return 0;
   size_t stop, consumed;
   bool ended;
-  ScanLineEnd(bytes, stop, consumed, ended);
+  ScanLineEnd(bytes, ends, stop, consumed, ended);
   if (stop > limit) {
     // A line longer than the limit is refused whole, never run in pieces.
     if (!ended) {
-      DiscardRestOfLine(handle, pipe);
+      DiscardRestOfLine(handle, pipe, ends);
     } else if (!pipe) {
       platform::SeekBack(handle, static_cast<off_t>(bytes.size() - consumed));
     }

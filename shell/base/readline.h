@@ -8,9 +8,16 @@
 
 namespace crvn {
 
+// What a LF right after a line end (CR or LF) is. The shell's own input
+// takes it as part of that end, so CR LF and LF LF each end one line; the
+// lines of a text file (FOR /F, DO and FOR over @file) are read as a batch
+// file's: CR, LF and CR LF each end one line, and two LFs are two lines.
+enum class LineEnds { JoinRepeatedLf, TextFile };
+
 // Reads one line from `handle` into `line` (without its end); returns the
 // bytes consumed, 0 at the end of input. A line longer than `limit` is
 // reported ("Command line too long") and given as empty.
-size_t ReadLine(int handle, std::string& line, size_t limit);
+size_t ReadLine(int handle, std::string& line, size_t limit,
+                LineEnds ends = LineEnds::JoinRepeatedLf);
 
 }  // namespace crvn

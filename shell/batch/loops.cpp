@@ -87,7 +87,7 @@ class ListFile {
   // The next line; false at the end (the file is closed then).
   bool Next(std::string& line) {
     if (fd_ < 0) return false;
-    if (ReadLine(fd_, line, kListLineLimit) == 0) {
+    if (ReadLine(fd_, line, kListLineLimit, LineEnds::TextFile) == 0) {
       Close();
       return false;
     }
