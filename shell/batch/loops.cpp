@@ -1,6 +1,8 @@
 // Loops and branches: DO ... ENDDO with LEAVE and ITERATE, FOR, and SWITCH
 // with CASE and DEFAULT.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -615,10 +617,33 @@ int RunForRecursive(std::string& tail, const std::string& selection) {
   return ExecuteLine("global /iq for " + selection + "/z " + tail, 0);
 }
 
+// How many variables a pass sets: one, or under /F one for each token spec
+// (the declared letter and the letters after it).
+int LoopVariableCount(const ForSwitches& switches) {
+  if (!(switches.set & kForFile)) return 1;
+  int count = 0;
+  for (bool found = true; found; ++count)
+    GetArgument(switches.options.tokens, count, kArgSwitchNotSeparate, &found);
+  return std::max(count - 1, 1);
+}
+
+// A batch file writes FOR variables with doubled percent signs: %%c becomes
+// %c for each of the `count` letters from the one-character variable's (any
+// case).
+void CollapseDoubledPercents(std::string& command, char variable, int count) {
+  const int first = variable | 0x20;
+  for (size_t i = 0; i + 2 < command.size(); ++i) {
+    const int letter = command[i + 2] | 0x20;
+    if (command[i] == '%' && command[i + 1] == '%' && letter >= first && letter < first + count)
+      command.erase(i, 1);
+  }
+}
+
 // "%var IN (set) [DO] command": the variable's name (without its percent
-// signs), the set and the command. 0, or the usage result.
-int ParseForClause(const std::string& tail, std::string& variable, std::string& set,
-                   std::string& command) {
+// signs), the set and the command (its doubled percent signs collapsed for
+// the loop's variables). 0, or the usage result.
+int ParseForClause(const std::string& tail, const ForSwitches& switches, std::string& variable,
+                   std::string& set, std::string& command) {
   bool found = false;
   variable = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
   size_t inStart = 0;
@@ -635,15 +660,30 @@ int ParseForClause(const std::string& tail, std::string& variable, std::string& 
   if (FirstWord(command).size() == 2 && EqualsNoCase(FirstWord(command), "DO"))
     command = std::string(TrimBlanks(std::string_view(command).substr(2)));
   if (command.empty()) return ShowUsage(kForUsage);
-  // A batch file writes FOR variables with doubled percent signs.
-  if (variable.size() == 1) {
-    for (size_t i = 0; i + 2 < command.size(); ++i) {
-      if (command[i] == '%' && command[i + 1] == '%' &&
-          (command[i + 2] | 0x20) == (variable[0] | 0x20))
-        command.erase(i, 1);
-    }
-  }
+  if (variable.size() == 1)
+    CollapseDoubledPercents(command, variable[0], LoopVariableCount(switches));
   return 0;
+}
+
+// FOR /L's set: start, step and end, separated by commas, blanks or tabs
+// (what follows the third number is ignored). False when three numbers
+// cannot be read (also a number out of range).
+bool ReadLoopNumbers(const std::string& set, long (&numbers)[3]) {
+  const char* p = set.c_str();
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  for (long& number : numbers) {
+    // Each number after the first follows a separator.
+    if (&number != &numbers[0] && !separator(*p)) return false;
+    while (separator(*p)) ++p;
+    if (!((*p >= '0' && *p <= '9') || ((*p == '+' || *p == '-') && p[1] >= '0' && p[1] <= '9')))
+      return false;
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtol(p, &end, 10);
+    if (errno == ERANGE) return false;
+    p = end;
+  }
+  return true;
 }
 
 // One FOR loop: its variable, command and switches, and its passes. Every
@@ -717,17 +757,18 @@ bool ForLoop::Finished() {
 }
 
 int ForLoop::RunNumbers(const std::string& set) {
-  long start = 0, step = 0, end = 0;
-  std::sscanf(set.c_str(), "%ld , %ld , %ld", &start, &step, &end);
+  long numbers[3];
+  if (!ReadLoopNumbers(set, numbers)) return ShowUsage(kForUsage);
+  const long start = numbers[0], step = numbers[1], end = numbers[2];
   for (long current = start;; current += step) {
     if (const int usage = Pass(std::to_string(current)); usage != 0) return usage;
     if (Finished()) break;
     // The first number is always used; after it, only numbers up to the
-    // end (a step that does not land on the end stops short of it).
+    // end (a step that does not land on the end stops short of it). A step
+    // of 0 uses the first number only.
     long next = 0;
-    if (step == 0
-            ? current <= end
-            : __builtin_add_overflow(current, step, &next) || (step > 0 ? next > end : next < end))
+    if (step == 0 || __builtin_add_overflow(current, step, &next) ||
+        (step > 0 ? next > end : next < end))
       break;
     PumpMessages(false);
   }
@@ -751,6 +792,11 @@ std::optional<int> ForLoop::RunWildcard(std::string pattern) {
     const std::string* file = FindFile(mode, pattern, flags, entry, &path);
     if (!file) break;
     if ((switches_.set & kForHidden) && (entry.name == "." || entry.name == "..")) continue;
+    // Under /F each file found is read line by line.
+    if (switches_.set & kForFile) {
+      if (const std::optional<int> ended = RunListFile(*file)) return *ended;
+      continue;
+    }
     if (const int usage = Pass(*file); usage != 0) return usage;
     if (Finished()) return result_;
   }
@@ -789,11 +835,12 @@ int ForLoop::RunElements(const std::string& set) {
     if (!more) break;
     if (element.empty()) continue;
     PumpMessages(false);
-    if (HasWildcards(element)) {
+    const bool quoted = element.size() >= 2 && element.front() == '"';
+    // Under /F a quoted element is a literal line, never a pattern.
+    if (HasWildcards(element) && !(quoted && (switches_.set & kForFile))) {
       if (const std::optional<int> ended = RunWildcard(directoryPrefix + element)) return *ended;
       continue;
     }
-    const bool quoted = element.size() >= 2 && element.front() == '"';
     if (const std::string listName = ListFileOf(element, quoted); !listName.empty()) {
       if (const std::optional<int> ended = RunListFile(listName)) return *ended;
       continue;
@@ -820,7 +867,8 @@ int CmdFor(int, char**) {
   if (switches.set & kForRecurse) return RunForRecursive(tail, switches.selection);
 
   std::string variable, set, command;
-  if (const int usage = ParseForClause(tail, variable, set, command); usage != 0) return usage;
+  if (const int usage = ParseForClause(tail, switches, variable, set, command); usage != 0)
+    return usage;
   if (ExpandVariables(set, kExpandFragment) != 0) return 2;
 
   ForLoop loop(switches, std::move(variable), std::move(command));
