@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "shell/base/messages.h"
+#include "shell/base/paths.h"
 #include "shell/base/scan.h"
 #include "shell/base/settings.h"
 #include "shell/base/state.h"
@@ -27,7 +28,6 @@ struct ArgumentScan {
   char escape;
   char commandSeparator;
   bool commas;
-  bool switchesSeparate;
   char separators[8];
   char quotes[8];
 };
@@ -38,12 +38,10 @@ ArgumentScan ScanFor(uint32_t options) {
   scan.escape = Settings().escapeChar;
   scan.commandSeparator = Settings().commandSeparator;
   scan.commas = !gShell.commaSuppression;
-  scan.switchesSeparate = !(options & kArgSwitchNotSeparate);
   size_t n = 0;
   scan.separators[n++] = ' ';
   scan.separators[n++] = '\t';
   if (scan.commas) scan.separators[n++] = ',';
-  if (scan.switchesSeparate) scan.separators[n++] = scan.switchChar;
   scan.separators[n] = '\0';
   n = 0;
   if (!(options & kArgDoubleQuoteOnly)) scan.quotes[n++] = '`';
@@ -86,8 +84,7 @@ bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, 
          (IsBlank(text[position]) || (scan.commas && text[position] == ',')))
     ++position;
   if (position >= text.size()) return false;
-  const size_t scanFrom =
-      (text[position] == scan.switchChar && scan.switchesSeparate) ? position + 1 : position;
+  const size_t scanFrom = position;
   // Most arguments are letters, digits and a few signs up to a blank or the
   // end: found without the full scan, which is taken from the start at the
   // first character that might matter to it.
@@ -140,6 +137,12 @@ int ParseOneSwitch(std::string_view body, std::string_view letters, uint32_t& bi
 
 }  // namespace
 
+bool IsSwitchWord(std::string_view word) {
+  const char switchChar = Settings().switchChar;
+  if (word.empty() || word[0] != switchChar) return false;
+  return switchChar != '/' || !IsAbsolutePathArgument(word);
+}
+
 std::string GetArgument(std::string_view text, int index, uint32_t options, bool* found,
                         size_t* start) {
   std::string work(text);
@@ -161,7 +164,7 @@ int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, b
   while (true) {
     size_t start = 0, end = 0;
     if (!NextArgument(text, position, scan, start, end)) return 0;
-    if (text[start] != scan.switchChar) {
+    if (!IsSwitchWord(std::string_view(text).substr(start, end - start))) {
       if (stopAtFirst) return 0;
       position = end;
       continue;

@@ -40,9 +40,17 @@ int SplitArguments(std::string_view name, std::string& text, CommandHandler hand
 // kSplitAtNul).
 std::string_view CurrentArgumentText();
 
-// GetArgument options.
+// A word of a command's arguments is a switch when it begins with the switch
+// character and is not a path: with '/' as the switch character a word that
+// holds a second '/' or names an entry of the root directory is a path
+// (IsAbsolutePathArgument), so "/s" and "/a:h" are switches and "/tmp" and
+// "/home/me" are paths. A switch character inside a word is part of it
+// ("x/y/z" is one word).
+bool IsSwitchWord(std::string_view word);
+
+// GetArgument options. Arguments are separated by blanks, tabs and commas
+// only: a switch character inside a word is part of it.
 enum ArgumentOption : uint32_t {
-  kArgSwitchNotSeparate = 0x800,  // a switch character does not start an argument
   kArgDoubleQuoteOnly = 0x1000,
   kArgBrackets = 0x2000,
   kArgParensAndBrackets = 0x4000,
@@ -54,7 +62,8 @@ std::string GetArgument(std::string_view text, int index, uint32_t options, bool
                         size_t* start = nullptr);
 
 // Parses the switches of `text` against `letters` (bit n = n-th letter),
-// removing parsed switches from the text. Returns 0, or 2 after an error.
+// removing parsed switches from the text; a path word (IsSwitchWord) is an
+// argument. Returns 0, or 2 after an error.
 int ParseSwitches(std::string& text, std::string_view letters, uint32_t& bits, bool stopAtFirst);
 
 // Hooks of the file selector for switch parsing: resetting its attribute

@@ -21,16 +21,6 @@ bool IsDotRun(std::string_view component) {
   return component.size() >= 2 && component.find_first_not_of('.') == std::string_view::npos;
 }
 
-size_t LastSeparator(std::string_view text) { return text.find_last_of("/\\"); }
-
-std::string WithoutQuotes(std::string_view name) {
-  std::string text;
-  text.reserve(name.size());
-  for (char c : name)
-    if (c != '"') text += c;
-  return text;
-}
-
 bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
@@ -203,8 +193,10 @@ bool IsConsoleName(std::string_view name) {
 }
 
 bool IsAbsolutePathArgument(std::string_view argument) {
-  // "//name=value" is a directive.
-  if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/') return false;
+  // "//name=value" is a directive; "/[" starts a range switch, whose dates
+  // may hold slashes.
+  if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/' || argument[1] == '[')
+    return false;
   if (argument.find('/', 1) != std::string_view::npos) return true;
   return platform::PathExists(std::string(argument));
 }

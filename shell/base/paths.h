@@ -64,7 +64,7 @@ bool IsDirectory(std::string_view name);
 bool IsConsoleName(std::string_view name);
 // An argument that begins with '/' is a switch unless it is plainly an
 // absolute path: one with a second '/' ("/tmp/x") or one that exists ("/tmp");
-// "//" starts a directive.
+// "//" starts a directive and "/[" a range switch.
 bool IsAbsolutePathArgument(std::string_view argument);
 
 // What the existence tests match a full path with. They sit below the file

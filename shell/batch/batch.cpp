@@ -454,7 +454,7 @@ int RunBatchFile(const std::string& path, std::string_view typedName, std::strin
   frame.args.emplace_back(typedName);
   for (int i = 0;; ++i) {
     bool found = false;
-    std::string argument = GetArgument(arguments, i, kArgSwitchNotSeparate, &found);
+    std::string argument = GetArgument(arguments, i, 0, &found);
     if (!found) break;
     frame.args.push_back(std::move(argument));
   }

@@ -112,7 +112,7 @@ int ParseRequest(std::string_view letters, std::string_view usage, KeyRequest& r
   for (int index = 0;; ++index) {
     bool found = false;
     size_t start = 0;
-    std::string argument = GetArgument(text, index, kArgSwitchNotSeparate, &found, &start);
+    std::string argument = GetArgument(text, index, 0, &found, &start);
     if (!found) break;
     last = std::move(argument);
     lastStart = start;
@@ -121,13 +121,12 @@ int ParseRequest(std::string_view letters, std::string_view usage, KeyRequest& r
   request.name = last.substr(1, kNameLimit);
   text.resize(lastStart);
 
-  const char switchChar = static_cast<char>(gOptions->SwitchChar);
   for (int index = 0;;) {
     bool found = false;
     size_t start = 0;
-    const std::string argument = GetArgument(text, index, kArgSwitchNotSeparate, &found, &start);
+    const std::string argument = GetArgument(text, index, 0, &found, &start);
     if (!found) break;
-    if (argument[0] != switchChar) {
+    if (!IsSwitchWord(argument)) {
       ++index;
       continue;
     }

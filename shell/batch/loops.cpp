@@ -172,9 +172,9 @@ int TakeSetSwitches(DoLoop& loop) {
   for (int index = 0;;) {
     bool found = false;
     size_t start = 0;
-    const std::string word = GetArgument(loop.set, index, kArgSwitchNotSeparate, &found, &start);
+    const std::string word = GetArgument(loop.set, index, 0, &found, &start);
     if (!found) break;
-    if (word.size() < 2 || word[0] != '/' || (word[1] | 0x20) != 'a') {
+    if (word.size() < 2 || !IsSwitchWord(word) || (word[1] | 0x20) != 'a') {
       ++index;
       continue;
     }
@@ -214,11 +214,11 @@ int ParseRepetitor(std::string tail, DoLoop& loop) {
   // "var IN set" or "var = start TO end [BY step]".
   const std::string words = tail;
   bool found = false;
-  const std::string second = GetArgument(words, 1, kArgSwitchNotSeparate, &found);
+  const std::string second = GetArgument(words, 1, 0, &found);
   if (found && EqualsNoCase(second, "IN")) {
     loop.variable = std::string(FirstWord(words).substr(0, 79));
     size_t setStart = 0;
-    GetArgument(words, 2, kArgSwitchNotSeparate, &found, &setStart);
+    GetArgument(words, 2, 0, &found, &setStart);
     if (!found) return ShowUsage(kDoUsage);
     loop.set = std::string(TrimBlanks(std::string_view(words).substr(setStart)));
     if (loop.set.empty()) return ShowUsage(kDoUsage);
@@ -446,7 +446,7 @@ int SetTokenVariables(std::string_view line, const ForOptions& options, const st
   if (options.eol != '\0') line = line.substr(0, std::min(line.size(), line.find(options.eol)));
   for (int k = 0;; ++k) {
     bool found = false;
-    const std::string spec = GetArgument(options.tokens, k, kArgSwitchNotSeparate, &found);
+    const std::string spec = GetArgument(options.tokens, k, 0, &found);
     if (!found) break;
     long a = 0, b = 0;
     char dash = 0;
@@ -510,6 +510,7 @@ std::vector<std::pair<size_t, size_t>> LeadingSwitches(std::string_view tail) {
       end = close == std::string_view::npos ? tail.size() : close + 1;
     }
     while (end < tail.size() && !IsBlank(tail[end])) ++end;
+    if (!IsSwitchWord(tail.substr(i, end - i))) break;  // a path (FOR /R's directory)
     words.emplace_back(i, end);
     i = skipBlanks(end);
     if (end - words.back().first == 2 && (tail[end - 1] | 0x20) == 'f' && i < tail.size() &&
@@ -560,6 +561,7 @@ int TakeForSwitches(std::string& tail, ForSwitches& switches) {
     size_t end = 0;
     while (end < tail.size() && !IsBlank(tail[end])) ++end;
     const std::string word = tail.substr(0, end);
+    if (!IsSwitchWord(word)) break;  // a path (FOR /R's directory)
     if (word.size() < 2) return ShowUsage(kForUsage);
     switch (word[1] | 0x20) {
       case 'a': switches.set |= kForAttributes; break;
@@ -599,8 +601,8 @@ int TakeForSwitches(std::string& tail, ForSwitches& switches) {
 int RunForRecursive(std::string& tail, const std::string& selection) {
   bool found = false, hasSecond = false;
   size_t secondStart = 0;
-  std::string directory = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
-  const std::string second = GetArgument(tail, 1, kArgSwitchNotSeparate, &hasSecond, &secondStart);
+  std::string directory = GetArgument(tail, 0, 0, &found);
+  const std::string second = GetArgument(tail, 1, 0, &hasSecond, &secondStart);
   if (!found || (!directory.empty() && directory[0] == '%' && (second.empty() || second[0] != '%')))
     directory.clear();
   DirectoryRestorer restorer;
@@ -622,8 +624,7 @@ int RunForRecursive(std::string& tail, const std::string& selection) {
 int LoopVariableCount(const ForSwitches& switches) {
   if (!(switches.set & kForFile)) return 1;
   int count = 0;
-  for (bool found = true; found; ++count)
-    GetArgument(switches.options.tokens, count, kArgSwitchNotSeparate, &found);
+  for (bool found = true; found; ++count) GetArgument(switches.options.tokens, count, 0, &found);
   return std::max(count - 1, 1);
 }
 
@@ -645,9 +646,9 @@ void CollapseDoubledPercents(std::string& command, char variable, int count) {
 int ParseForClause(const std::string& tail, const ForSwitches& switches, std::string& variable,
                    std::string& set, std::string& command) {
   bool found = false;
-  variable = GetArgument(tail, 0, kArgSwitchNotSeparate, &found);
+  variable = GetArgument(tail, 0, 0, &found);
   size_t inStart = 0;
-  const std::string in = GetArgument(tail, 1, kArgSwitchNotSeparate, &found, &inStart);
+  const std::string in = GetArgument(tail, 1, 0, &found, &inStart);
   if (!found || !EqualsNoCase(in, "IN")) return ShowUsage(kForUsage);
   while (!variable.empty() && variable[0] == '%') variable.erase(0, 1);
   if (variable.empty()) return ShowUsage(kForUsage);
@@ -831,7 +832,7 @@ int ForLoop::RunElements(const std::string& set) {
       (switches_.set & kForPrefix) ? platform::CurrentDirectory() + "/" : std::string();
   for (int index = 0;; ++index) {
     bool more = false;
-    std::string element = GetArgument(set, index, kArgSwitchNotSeparate, &more);
+    std::string element = GetArgument(set, index, 0, &more);
     if (!more) break;
     if (element.empty()) continue;
     PumpMessages(false);

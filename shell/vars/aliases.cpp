@@ -33,7 +33,7 @@ bool SubstituteParameters(const std::string& value, const std::string& arguments
   for (int i = 0;; ++i) {
     bool found = false;
     size_t start = 0;
-    const std::string argument = GetArgument(arguments, i, kArgSwitchNotSeparate, &found, &start);
+    const std::string argument = GetArgument(arguments, i, 0, &found, &start);
     if (!found) break;
     spans.emplace_back(start, start + argument.size());
   }
@@ -143,8 +143,7 @@ int ExpandAliases(std::string& text, const AliasLookup& lookup) {
     if (highest > 0) {
       bool found = false;
       size_t start = 0;
-      const std::string last =
-          GetArgument(arguments, highest - 1, kArgSwitchNotSeparate, &found, &start);
+      const std::string last = GetArgument(arguments, highest - 1, 0, &found, &start);
       keepFrom = found ? nameEnd + start + last.size() : end;
     } else if (highest == 0) {
       keepFrom = nameEnd;

@@ -52,7 +52,7 @@ template <class Visit>
 bool ForEachArgument(std::string_view text, Visit visit) {
   for (int index = 0;; ++index) {
     bool found = false;
-    const std::string argument = GetArgument(text, index, kArgSwitchNotSeparate, &found);
+    const std::string argument = GetArgument(text, index, 0, &found);
     if (!found) return true;
     if (!visit(argument)) return false;
   }
@@ -156,7 +156,7 @@ int CmdSet(int, char** argv) {
   bool secondArgument = false;
   if (aliases && equals == std::string_view::npos) {
     bool found = false;
-    GetArgument(arguments, 1, kArgSwitchNotSeparate, &found);
+    GetArgument(arguments, 1, 0, &found);
     secondArgument = found;
   }
   if (equals != std::string_view::npos || secondArgument) return Define(arguments, list);

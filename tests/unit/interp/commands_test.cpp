@@ -316,10 +316,10 @@ TEST_F(CommandsTest, GetArgumentPicksByIndex) {
       {"DoubleQuotesStripped", "\"a b\" c", 0, 0, true, "\"a b\"", 0},
       {"BackQuotesStripped", "`a b` c", 0, 0, true, "`a b`", 0},
       {"EscapedBlankSplits", "a^ b c", 0, 0, true, "a^ b", 0},
-      {"SwitchNotStartingArgument", "a/b", 1, 0, true, "/b", 1},
-      {"SwitchNotStartingSecondSwitch", "/a/b", 1, 0, true, "/b", 2},
+      {"SwitchCharInsideAWordSplits", "x/y/z w", 0, 0, true, "x/y/z", 0},
+      {"SlashedSwitchesSplit", "/a/b c", 1, 0, true, "c", 5},
       {"LoneSwitchCharSplits", "a/ b", 0, 0, true, "a/", 0},
-      {"SwitchSplitsDespiteOption", "a/b", 0, kArgSwitchNotSeparate, true, "a/b", 0},
+      {"SwitchWordNotAnArgument", "/s x", 0, 0, true, "/s", 0},
       {"BackQuoteProtectsWithDoubleOnly", "`a b`", 0, kArgDoubleQuoteOnly, true, "`a", 0},
       {"BracketsIgnored", "[a b] c", 0, kArgBrackets, true, "[a b]", 0},
       {"BracketsProtectWithoutOption", "[a b] c", 0, 0, true, "[a", 0},
@@ -382,11 +382,11 @@ TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
     for (int round = 0; round < 4000; ++round) {
       std::string text;
       for (uint32_t n = next() % 10 + 1; n > 0; --n) text += pieces[next() % std::size(pieces)];
-      const uint32_t options = (next() % 2) * kArgSwitchNotSeparate;
-      // The walk over the arguments with the scanner alone.
+      const uint32_t options = 0;
+      // The walk over the arguments with the scanner alone: blanks, tabs and
+      // commas separate, the switch character never does.
       std::string separators = " \t";
       if (!setting.commaSuppression) separators += ',';
-      if (!options) separators += setting.switchChar;
       std::string work = text;
       size_t position = 0;
       for (int index = 0; index < 6; ++index) {
@@ -395,9 +395,7 @@ TEST_F(CommandsTest, GetArgumentAgreesWithTheScannerUnderAnySettings) {
           ++position;
         long end = -1;
         if (position < work.size()) {
-          const size_t from =
-              (!options && work[position] == setting.switchChar) ? position + 1 : position;
-          end = FindCommandEnd(work, from, separators.c_str(), "`\"");
+          end = FindCommandEnd(work, position, separators.c_str(), "`\"");
         }
         bool found = false;
         size_t start = 0;
@@ -462,7 +460,11 @@ TEST_F(SwitchesTest, ParseSwitches) {
   } cases[] = {
       {"OnlyFirstLetterOfSwitchRead", "/QS x", "QSW", false, 0, 0b011, " x", ""},
       {"SwitchesNotCombined", "/q /w x", "QSW", false, 0, 0b101, "  x", ""},
-      {"SwitchCharDoesNotSplit", "/q/w", "QSW", false, 0, 0b101, "", ""},
+      {"SlashedWordTakenForSwitches", "/q/w", "QSW", false, 0, 0, "/q/w", ""},
+      {"PathTakenForSwitch", "/q /tmp x/y/z", "QSW", false, 0, 0b001, " /tmp x/y/z", ""},
+      {"PathEndsStopWalk", "/tmp/x /q", "QT", true, 0, 0, "/tmp/x /q", ""},
+      {"RangeSwitchWithSlashesNotAPath", "/q /[d12/1/2026]", "QSW", false, 0, 0b001,
+       " /[d12/1/2026]", ""},
       {"SwitchAfterArgumentMissed", "x /s y", "QSW", false, 0, 0b010, "x  y", ""},
       {"StopFlagIgnored", "/q x /s", "QSW", true, 0, 0b001, "x /s", ""},
       {"DigitsInLetterStringMissed", "/2W", "W2", false, 0, 0b11, "", ""},
@@ -489,6 +491,28 @@ TEST_F(SwitchesTest, ParseSwitches) {
       EXPECT_EQ(text, c.textAfter) << c.fault;
     }
   }
+}
+
+// Switches and paths share '/': a word is a switch unless it is a path.
+TEST_F(SwitchesTest, IsSwitchWordTellsSwitchesFromPaths) {
+  const struct {
+    const char* word;
+    bool isSwitch;
+  } cases[] = {
+      {"/s", true},
+      {"/a:-rh", true},
+      {"/[d-1]", true},
+      {"/[d12/1/2026]", true},
+      {"/no-such-entry", true},
+      {"/tmp", false},
+      {"/tmp/", false},
+      {"/home/me", false},
+      {"/q/w", false},
+      {"x/y", false},
+      {"-s", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSwitchWord(c.word), c.isSwitch) << c.word;
 }
 
 TEST_F(SwitchesTest, AttributeSelectionGoesToTheFileSelector) {
