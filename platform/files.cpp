@@ -99,10 +99,42 @@ std::string StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/sta
 
 #include <dirent.h>
 #include <strings.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace crvn::platform {
+
+bool IsRootEntry(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+    return false;
+  static std::vector<std::string> entries;
+  static uint64_t lengths = 0;  // bit n: an entry of n characters (63: longer)
+  static struct timespec readAt = {0, 0};
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (readAt.tv_sec == 0 || now.tv_sec != readAt.tv_sec) {
+    entries.clear();
+    lengths = 0;
+    if (DIR* listing = opendir("/")) {
+      while (struct dirent* entry = readdir(listing)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        entries.emplace_back(entryName);
+        lengths |= uint64_t{1} << std::min<size_t>(entries.back().size(), 63);
+      }
+      closedir(listing);
+    }
+    readAt = now;
+    if (readAt.tv_sec == 0) readAt.tv_sec = 1;  // 0 means "never read"
+  }
+  if (!(lengths & (uint64_t{1} << std::min<size_t>(name.size(), 63)))) return false;
+  for (const std::string& entry : entries)
+    if (entry.size() == name.size() && entry == name) return true;
+  return false;
+}
 
 std::string FindNameIgnoringCase(const std::string& directory,
                                  std::initializer_list<std::string_view> names) {

@@ -10,6 +10,10 @@
 namespace crvn::platform {
 
 bool PathExists(const std::string& path);
+// `name` is an entry of the root directory. The root's listing is read at
+// most once a second: argument parsing asks this for words like "/s", in
+// loops, and the root's entries change seldom.
+bool IsRootEntry(std::string_view name);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The current directory, or "" when it cannot be read.

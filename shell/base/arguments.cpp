@@ -85,10 +85,14 @@ bool NextArgument(std::string& text, size_t position, const ArgumentScan& scan, 
     ++position;
   if (position >= text.size()) return false;
   const size_t scanFrom = position;
-  // Most arguments are letters, digits and a few signs up to a blank or the
-  // end: found without the full scan, which is taken from the start at the
-  // first character that might matter to it.
+  // Most arguments are letters, digits and a few signs (after a switch
+  // character that starts them) up to a blank or the end: found without the
+  // full scan, which is taken from the start at the first character that
+  // might matter to it.
   size_t plain = scanFrom;
+  if (text[plain] == scan.switchChar && scan.switchChar != scan.escape &&
+      scan.switchChar != scan.commandSeparator)
+    ++plain;
   while (plain < text.size() && IsPlainArgumentCharacter(text[plain], scan)) ++plain;
   if (plain == text.size() || EndsPlainArgument(text[plain], scan)) {
     start = position;

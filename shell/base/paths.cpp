@@ -198,7 +198,7 @@ bool IsAbsolutePathArgument(std::string_view argument) {
   if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/' || argument[1] == '[')
     return false;
   if (argument.find('/', 1) != std::string_view::npos) return true;
-  return platform::PathExists(std::string(argument));
+  return platform::IsRootEntry(argument.substr(1));
 }
 
 DirectoryRestorer::DirectoryRestorer() : saved_(platform::CurrentDirectory()) {}

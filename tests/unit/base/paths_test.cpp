@@ -137,6 +137,26 @@ TEST_F(PathsTest, CurrentDirIsTheProcessDirectory) {
   EXPECT_EQ(CurrentDir("/usr", true).value_or(""), root_ + "/a/b/c");
 }
 
+// A word that begins with '/' is a path when it holds a second '/' or names
+// an entry of the root directory; "//" is a directive, "/[" a range switch.
+TEST(PathParts, AbsolutePathArguments) {
+  const struct {
+    const char* word;
+    bool path;
+  } cases[] = {
+      {"/tmp", true},          {"/tmp/", true},
+      {"/x/y", true},          {"/s", false},
+      {"/a:h", false},         {"//Window=No", false},
+      {"/[d1/2/2026]", false}, {"/no-such-root-entry", false},
+      {"tmp", false},          {"/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAbsolutePathArgument(c.word), c.path) << c.word;
+  EXPECT_TRUE(platform::IsRootEntry("tmp"));
+  EXPECT_FALSE(platform::IsRootEntry("."));
+  EXPECT_FALSE(platform::IsRootEntry("tmp/x"));
+  EXPECT_FALSE(platform::IsRootEntry(""));
+}
+
 TEST(PathParts, JoinPath) {
   struct Case {
     const char* fault;
