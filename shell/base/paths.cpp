@@ -5,6 +5,8 @@
 #include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/handles.h"
+#include "shell/base/frontend.h"
 #include "shell/base/messages.h"
 #include "shell/base/scan.h"
 
@@ -190,6 +192,23 @@ bool IsConsoleName(std::string_view name) {
   std::string text(name);
   ForwardSlashes(text);
   return EqualsNoCase(text, "CON") || EqualsNoCase(text, "/DEV/CON") || text == "/dev/tty";
+}
+
+bool IsClipboard(std::string_view name) { return EqualsNoCase(name, "clip:"); }
+
+std::optional<std::string> DeviceName(std::string_view typed) {
+  std::string name(typed);
+  ForwardSlashes(name);
+  std::string_view base = name;
+  if (base.size() > 5 && EqualsNoCase(base.substr(0, 5), "/dev/")) base.remove_prefix(5);
+  if (EqualsNoCase(base, "NUL")) return std::string("/dev/null");
+  if (EqualsNoCase(base, "CON")) return ActiveFrontEnd().ConsoleDevicePath();
+  // Devices live under /dev: a plain relative name ("out", "sub/out") is a
+  // file, and is not looked up twice.
+  if (!name.starts_with('/') && name.find("..") == std::string::npos) return std::nullopt;
+  const std::optional<std::string> full = FullPath(name, true);
+  if (full && full->starts_with("/dev/") && platform::IsCharacterDevice(*full)) return full;
+  return std::nullopt;
 }
 
 bool IsAbsolutePathArgument(std::string_view argument) {

@@ -62,6 +62,12 @@ bool FileExists(std::string_view name);
 bool IsDirectory(std::string_view name);
 // CON or \DEV\CON (any case, either separator), or /dev/tty.
 bool IsConsoleName(std::string_view name);
+// The clipboard device, "clip:" in any case.
+bool IsClipboard(std::string_view name);
+// The full form of a device name ("NUL" is /dev/null, "CON" the console,
+// with or without \DEV\, in any case; any character device under /dev
+// counts), or nothing when the name is no device.
+std::optional<std::string> DeviceName(std::string_view typed);
 // An argument that begins with '/' is a switch unless it is plainly an
 // absolute path: one with a second '/' ("/tmp/x") or one that exists ("/tmp");
 // "//" starts a directive and "/[" a range switch.

@@ -76,26 +76,6 @@ bool EndsTarget(char c) {
   }
 }
 
-bool IsClipboard(std::string_view name) { return EqualsNoCase(name, "clip:"); }
-
-// The full form of a device name ("NUL" is /dev/null, "CON" the console,
-// with or without \DEV\, in any case; any character device counts), or
-// nothing when the name is no device.
-std::optional<std::string> DeviceName(std::string_view typed) {
-  std::string name(typed);
-  ForwardSlashes(name);
-  std::string_view base = name;
-  if (base.size() > 5 && EqualsNoCase(base.substr(0, 5), "/dev/")) base.remove_prefix(5);
-  if (EqualsNoCase(base, "NUL")) return std::string("/dev/null");
-  if (EqualsNoCase(base, "CON")) return ActiveFrontEnd().ConsoleDevicePath();
-  // Devices live under /dev: a plain relative name ("out", "sub/out") is a
-  // file, and is not looked up twice.
-  if (!name.starts_with('/') && name.find("..") == std::string::npos) return std::nullopt;
-  const std::optional<std::string> full = FullPath(name, true);
-  if (full && full->starts_with("/dev/") && platform::IsCharacterDevice(*full)) return full;
-  return std::nullopt;
-}
-
 // Reports an open failure of `name` (errno) and returns 2.
 int ReportOpenFailure(int errnoValue, std::string_view name) {
   return ReportError(platform::Os2ErrorFromErrno(errnoValue), name);
