@@ -49,6 +49,13 @@ bool ReplaceHandle(int from, int to) {
   return result >= 0;
 }
 
+bool TruncateHandle(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
 void SeekForAppend(int fd) {
   const off_t end = lseek(fd, 0, SEEK_END);
   if (end <= 0) return;

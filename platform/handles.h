@@ -26,6 +26,9 @@ bool ReplaceHandle(int from, int to);
 // Positions at the end of a file for appending: one byte earlier when the
 // last byte is Ctrl+Z, so that appended text replaces it.
 void SeekForAppend(int fd);
+// Empties the file open on fd and positions at its start (a device or pipe
+// is left as it is). false with errno on failure.
+bool TruncateHandle(int fd);
 
 }  // namespace crvn::platform
 

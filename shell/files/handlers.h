@@ -1,10 +1,15 @@
 #pragma once
-// The handlers of the internal commands that walk directories (GLOBAL) and hide files for a command
-// (EXCEPT). The command table (shell/interp/commands.cpp) names them.
+// The handlers of the internal commands that walk directories (GLOBAL), hide
+// files for a command (EXCEPT) and copy files and input to the output (TYPE,
+// Y, TEE). The command table (shell/interp/commands.cpp) names them.
 
 namespace crvn {
 
 int CmdGlobal(int argc, char** argv);
 int CmdExcept(int argc, char** argv);
+// TYPE, Y and TEE (type_commands.cpp).
+int CmdType(int argc, char** argv);
+int CmdY(int argc, char** argv);
+int CmdTee(int argc, char** argv);
 
 }  // namespace crvn

@@ -118,14 +118,14 @@ constexpr CommandEntry kCommands[] = {
     {"SHRALIAS", CmdShralias, kStandard | kCloseBatch | kSetsErrorLevel},
     {"START", Later, kExpandVars | kUnescape | kCloseBatch | kSetsErrorLevel},
     {"SWITCH", CmdSwitch, kExpandVars | kUnescape | kBatchOnly},
-    {"TEE", Later, kStandard | kCloseBatch},
+    {"TEE", CmdTee, kStandard | kCloseBatch},
     {"TEXT", CmdText, kStandard | kBatchOnly},
     {"TIME", CmdTime, kStandard | kSetsErrorLevel},
     {"TIMER", CmdTimer, kStandard},
     {"TITLE", Later, kStandard},
     {"TOUCH", Later, kStandard},
     {"TREE", Later, kStandard},
-    {"TYPE", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"TYPE", CmdType, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
     {"UNALIAS", CmdUnset, kStandard},
     {"UNSET", CmdUnset, kStandard},
     {"VER", Later, kStandard},
@@ -133,7 +133,7 @@ constexpr CommandEntry kCommands[] = {
     {"VOL", Later, kStandard | kSplitNul | kSetsErrorLevel},
     {"VSCRPUT", CmdScrput, kExpandVars | kRedirect},
     {"WINDOW", Later, kStandard | kSetsErrorLevel},
-    {"Y", Later, kStandard | kCloseBatch},
+    {"Y", CmdY, kStandard | kCloseBatch},
 };
 
 constexpr bool SortedAndUnique() {
