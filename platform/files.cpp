@@ -1,12 +1,36 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace crvn::platform {
+
+int SetFileStamp(const std::string& path, FileStamp stamp, int year, int month, int day, int hour,
+                 int minute, int second) {
+  if (stamp == FileStamp::Creation) return ENOTSUP;
+  struct tm parts = {};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  parts.tm_isdst = -1;  // the local rule of that day
+  const time_t when = mktime(&parts);
+  if (when == static_cast<time_t>(-1)) return EINVAL;
+  struct timespec times[2];
+  times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
+  struct timespec& set = stamp == FileStamp::LastAccess ? times[0] : times[1];
+  set.tv_sec = when;
+  set.tv_nsec = 0;
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+}
 
 bool PathExists(const std::string& path) {
   struct stat st;

@@ -15,6 +15,14 @@ bool PathExists(const std::string& path);
 // loops, and the root's entries change seldom.
 bool IsRootEntry(std::string_view name);
 bool IsDirectory(const std::string& path);
+// Which time stamp of a file SetFileStamp sets.
+enum class FileStamp { LastWrite, LastAccess, Creation };
+// Sets one stamp of the file to the local date and time given (year, month,
+// day, hour, minute, second); the others stay. Returns 0 or the errno value
+// (ENOTSUP for the creation stamp: Linux file systems keep it but give no
+// way to set it).
+int SetFileStamp(const std::string& path, FileStamp stamp, int year, int month, int day, int hour,
+                 int minute, int second);
 bool IsRegularFile(const std::string& path);
 // The current directory, or "" when it cannot be read.
 std::string CurrentDirectory();

@@ -72,6 +72,7 @@ constexpr std::string_view kMessages[] = {
     "String too long",
     "Can't install hook",
     "Compressed batch file is damaged",
+    "The creation time of a file cannot be set on Linux",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

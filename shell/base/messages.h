@@ -66,7 +66,9 @@ enum MessageCode : int {
   kMsgCantInstallHook,
   // Our own: a compressed batch file that cannot be expanded is not run.
   kMsgBatchFileDamaged,
-  kMsgLast = kMsgBatchFileDamaged,
+  // Our own: Linux keeps a file's creation time but gives no way to set it.
+  kMsgCreationTimeFixed,
+  kMsgLast = kMsgCreationTimeFixed,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

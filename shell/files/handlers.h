@@ -11,5 +11,7 @@ int CmdExcept(int argc, char** argv);
 int CmdType(int argc, char** argv);
 int CmdY(int argc, char** argv);
 int CmdTee(int argc, char** argv);
+// TOUCH (touch.cpp).
+int CmdTouch(int argc, char** argv);
 
 }  // namespace crvn

@@ -123,7 +123,7 @@ constexpr CommandEntry kCommands[] = {
     {"TIME", CmdTime, kStandard | kSetsErrorLevel},
     {"TIMER", CmdTimer, kStandard},
     {"TITLE", Later, kStandard},
-    {"TOUCH", Later, kStandard},
+    {"TOUCH", CmdTouch, kStandard},
     {"TREE", Later, kStandard},
     {"TYPE", CmdType, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
     {"UNALIAS", CmdUnset, kStandard},
