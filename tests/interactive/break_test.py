@@ -62,6 +62,36 @@ def test_paged_listing(shell, home):
     os.close(fd)
 
 
+def test_paged_type(shell, home):
+    """TYPE /P pauses after each screenful at a terminal, numbering with /L;
+    a key goes on, Escape ends it."""
+    import fcntl, struct, termios
+    with open(os.path.join(home, "lines.txt"), "w") as f:
+        f.write("".join(f"line {i:02d}\n" for i in range(1, 31)))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(home)
+        os.execve(shell, [shell], clean_env(home))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 6, 80, 0, 0))
+    out = [b""]
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"type /p /l lines.txt\n")
+    read_until(fd, b"Press ESC to quit or another key to continue...", out)
+    assert b"   1 : line 01" in out[0] and b"line 07" not in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b" ")
+    read_until(fd, b"Press ESC to quit or another key to continue...", out)
+    assert b"line 06" in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b"\x1b")
+    read_until(fd, b"$ ", out)
+    assert b"line 30" not in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def test_screen_commands_at_terminal(shell, home):
     """At a terminal the screen commands become cursor, colour and erase
     sequences, screen row 0 being the terminal's top row."""
@@ -185,7 +215,8 @@ def test_break_ends_a_skipped_iff_at_the_prompt(shell, home):
 
 
 def main():
-    return harness.run_tests((test_terminal, test_paged_listing, test_screen_commands_at_terminal,
+    return harness.run_tests((test_terminal, test_paged_listing, test_paged_type,
+                              test_screen_commands_at_terminal,
                               test_pipe, test_cancel_batch_job, test_break_ends_loops,
                               test_break_ends_a_skipped_iff_at_the_prompt))
 
