@@ -13,5 +13,7 @@ int CmdY(int argc, char** argv);
 int CmdTee(int argc, char** argv);
 // TOUCH (touch.cpp).
 int CmdTouch(int argc, char** argv);
+// TREE (tree.cpp).
+int CmdTree(int argc, char** argv);
 
 }  // namespace crvn

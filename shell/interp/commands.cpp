@@ -124,7 +124,7 @@ constexpr CommandEntry kCommands[] = {
     {"TIMER", CmdTimer, kStandard},
     {"TITLE", Later, kStandard},
     {"TOUCH", CmdTouch, kStandard},
-    {"TREE", Later, kStandard},
+    {"TREE", CmdTree, kStandard},
     {"TYPE", CmdType, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
     {"UNALIAS", CmdUnset, kStandard},
     {"UNSET", CmdUnset, kStandard},

@@ -43,10 +43,13 @@ inline void ResetShell() {
 }
 
 // Inputs not to run: SETDOS /I+ could bring the disabled commands back, and
-// no path may leave the scratch directory (redirections create files).
+// no path may leave the scratch directory (redirections, TEE and TOUCH create
+// files; "..." names the directory two levels up, and TREE of it walks the
+// whole file system).
 inline bool Refused(std::string_view text) {
   return text.find("i+") != std::string_view::npos || text.find("I+") != std::string_view::npos ||
-         text.find_first_of("/\\") != std::string_view::npos;
+         text.find_first_of("/\\") != std::string_view::npos ||
+         text.find("..") != std::string_view::npos;
 }
 
 }  // namespace crvn::fuzzing

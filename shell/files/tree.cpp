@@ -1,0 +1,262 @@
+// TREE: the directories (and with /F the files) below a directory, drawn
+// with box characters, or as full path names.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "shell/base/arguments.h"
+#include "shell/base/ascii.h"
+#include "shell/base/brk.h"
+#include "shell/base/country.h"
+#include "shell/base/format.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/text.h"
+#include "shell/console/pager.h"
+#include "shell/console/screen.h"
+#include "shell/files/findfile.h"
+#include "shell/files/handlers.h"
+#include "shell/vars/dates.h"
+
+namespace crvn {
+
+namespace {
+
+constexpr const char* kTreeUsage = "[/ABFHPS /T[acw]] dir...";
+
+// Which stamp /T shows.
+enum class TreeStamp { Write, Access, Creation };
+
+struct TreeOptions {
+  bool ascii = false;      // /A
+  bool fullPaths = false;  // /B and /C
+  bool files = false;      // /F
+  bool hidden = false;     // /H
+  bool paged = false;      // /P
+  bool sizes = false;      // /S
+  bool times = false;      // /T
+  TreeStamp stamp = TreeStamp::Write;
+};
+
+// The box characters of code page 437 that the drawing uses, in the
+// current code page: the byte itself in a single-byte page of that family,
+// the Unicode form otherwise.
+std::string BoxCharacter(unsigned char cp437) {
+  const int page = CurrentCodePage();
+  if (page == 437 || page == 850) return std::string(1, static_cast<char>(cp437));
+  switch (cp437) {
+    case 0xB3: return "\u2502";  // vertical line
+    case 0xC0: return "\u2514";  // corner
+    case 0xC3: return "\u251C";  // tee
+    default: return "\u2500";    // horizontal line (0xC4)
+  }
+}
+
+// Reads TREE's switch words out of the arguments; the other words are the
+// directories. 0, or the usage result after an unknown letter.
+int ReadTreeSwitches(const std::string& text, TreeOptions& options,
+                     std::vector<std::string>& directories) {
+  for (int index = 0;; ++index) {
+    bool found = false;
+    std::string word = GetArgument(text, index, 0, &found);
+    if (!found) return 0;
+    if (!IsSwitchWord(word)) {
+      StripQuotes(word);
+      directories.push_back(std::move(word));
+      continue;
+    }
+    const std::string_view body = std::string_view(word).substr(1);
+    for (size_t i = 0; i < body.size(); ++i) {
+      switch (AsciiUpper(body[i])) {
+        case 'A': options.ascii = true; break;
+        case 'B':
+        case 'C': options.fullPaths = true; break;
+        case 'F': options.files = true; break;
+        case 'H': options.hidden = true; break;
+        case 'P': options.paged = true; break;
+        case 'S': options.sizes = true; break;
+        case 'T': {
+          // /T, /T:a, /Tc ...: the letter chooses the stamp and ends the word.
+          options.times = true;
+          size_t at = i + 1;
+          if (at < body.size() && body[at] == ':') ++at;
+          if (at < body.size()) {
+            switch (AsciiUpper(body[at])) {
+              case 'A': options.stamp = TreeStamp::Access; break;
+              case 'C': options.stamp = TreeStamp::Creation; break;
+              case 'W': options.stamp = TreeStamp::Write; break;
+              default:
+                ReportError(platform::kErrorInvalidParameter, body);
+                return ShowUsage(kTreeUsage);
+            }
+          }
+          i = body.size();
+          break;
+        }
+        default: ReportError(platform::kErrorInvalidParameter, body); return ShowUsage(kTreeUsage);
+      }
+    }
+  }
+}
+
+// What a line of the tree shows of one entry, taken before the search moves
+// on to the next one.
+struct TreeEntry {
+  std::string name;
+  std::string fullPath;
+  bool directory = false;
+  bool link = false;
+  uint64_t size = 0;
+  uint16_t date = 0, time = 0;
+};
+
+TreeEntry TakeEntry(FileEntry& entry, const std::string& directory, const TreeOptions& options) {
+  TreeEntry taken;
+  taken.name = entry.name;
+  taken.fullPath = directory == "/" ? "/" + entry.name : directory + "/" + entry.name;
+  taken.directory = entry.IsDirectory();
+  taken.link = entry.IsLink();
+  if (options.sizes && !taken.directory) taken.size = entry.Size();
+  if (options.times) {
+    const FileStamps& stamps = entry.Stamps();
+    switch (options.stamp) {
+      case TreeStamp::Write:
+        taken.date = stamps.writeDate;
+        taken.time = stamps.writeTime;
+        break;
+      case TreeStamp::Access:
+        taken.date = stamps.accessDate;
+        taken.time = stamps.accessTime;
+        break;
+      case TreeStamp::Creation:
+        taken.date = stamps.creationDate;
+        taken.time = stamps.creationTime;
+        break;
+    }
+  }
+  return taken;
+}
+
+// The size and stamp columns of a line (with /S and /T).
+void AppendColumns(std::string& line, const TreeEntry& entry, const TreeOptions& options) {
+  std::string piece;  // FormatText replaces what it is given
+  if (options.sizes) {
+    if (entry.directory) {
+      line += " <DIR>   ";
+    } else {
+      FormatText(piece, "%9lu", static_cast<unsigned long>(entry.size));
+      line += piece;
+    }
+    line += "  ";
+  }
+  if (options.times) {
+    const int day = entry.date & 0x1F, month = (entry.date >> 5) & 0x0F;
+    const int year = 1980 + (entry.date >> 9);
+    const int minute = (entry.time >> 5) & 0x3F;
+    int hour = entry.time >> 11;
+    line += FormatDate(month, day, year);
+    line += ' ';
+    if (gCountry.twelveHour) {
+      const char marker = hour < 12 ? 'a' : 'p';
+      if (hour > 12) hour -= 12;
+      if (hour == 0) hour = 12;
+      FormatText(piece, "%2u%c%02u%c  ", hour, gCountry.timeSeparator, minute, marker);
+    } else {
+      FormatText(piece, "%2u%c%02u  ", hour, gCountry.timeSeparator, minute);
+    }
+    line += piece;
+  }
+}
+
+// Draws the level below `directory`; `prefix` is the drawing of the levels
+// above. False when the pager stopped the listing.
+bool DrawLevel(const std::string& directory, std::string& prefix, const TreeOptions& options) {
+  FileEntry entry;
+  std::string pattern = directory == "/" ? "/*" : directory + "/*";
+  const uint32_t flags = FIND_NO_DOTS | FIND_OWN_HANDLE | FIND_QUIET |
+                         (options.hidden ? 0x17u : 0x10u) | (options.files ? 0u : FIND_DIRS_ONLY);
+  // A level is read whole and drawn in name order (ignoring case, as the
+  // file systems this shell comes from return names), not in the hash order
+  // of Linux directories; the last entry is drawn with the corner.
+  std::vector<TreeEntry> level;
+  for (FindMode mode = FindMode::First; FindFile(mode, pattern, flags, entry);
+       mode = FindMode::Next) {
+    level.push_back(TakeEntry(entry, directory, options));
+    PumpMessages(false);
+  }
+  std::sort(level.begin(), level.end(), [](const TreeEntry& a, const TreeEntry& b) {
+    const int folded = CompareNoCase(a.name, b.name);
+    return folded != 0 ? folded < 0 : a.name < b.name;
+  });
+  for (size_t i = 0; i < level.size(); ++i) {
+    PumpMessages(false);
+    const TreeEntry& current = level[i];
+    const bool last = i + 1 == level.size();
+
+    std::string line;
+    AppendColumns(line, current, options);
+    if (options.fullPaths) {
+      line += current.fullPath;
+    } else if (options.ascii) {
+      line += prefix;
+      line += last ? "\\--" : "+--";
+      line += current.name;
+    } else {
+      line += prefix;
+      line += BoxCharacter(last ? 0xC0 : 0xC3);
+      line += BoxCharacter(0xC4);
+      line += BoxCharacter(0xC4);
+      line += current.name;
+    }
+    if (!PrintPaged(line)) return false;
+
+    // A link to a directory is drawn but never descended into.
+    if (current.directory && !current.link) {
+      const size_t kept = prefix.size();
+      prefix += last ? "   " : (options.ascii ? "|  " : BoxCharacter(0xB3) + "  ");
+      const bool going = DrawLevel(current.fullPath, prefix, options);
+      prefix.resize(kept);
+      if (!going) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int CmdTree(int, char**) {
+  const std::string text(CurrentArgumentText());
+  TreeOptions options;
+  std::vector<std::string> directories;
+  if (const int refused = ReadTreeSwitches(text, options, directories); refused != 0)
+    return refused;
+  if (directories.empty()) directories.push_back(".");
+
+  std::optional<ScreenPager> pager;
+  if (options.paged) pager.emplace(false);
+  int result = 0;
+  for (const std::string& argument : directories) {
+    // A name that is not there is not found; one that is no directory is
+    // not a path.
+    const std::optional<std::string> full = FullPath(argument, true);
+    if (!full || !IsDirectory(*full)) {
+      const bool exists = full && platform::PathExists(*full);
+      result = ReportError(exists ? platform::kErrorPathNotFound : platform::kErrorFileNotFound,
+                           argument);
+      continue;
+    }
+    PutText("\n");
+    if (!PrintPaged(*full)) return 0;
+    std::string prefix;
+    if (!DrawLevel(*full, prefix, options)) return 0;
+  }
+  return result;
+}
+
+}  // namespace crvn
