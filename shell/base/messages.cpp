@@ -73,6 +73,7 @@ constexpr std::string_view kMessages[] = {
     "Can't install hook",
     "Compressed batch file is damaged",
     "The creation time of a file cannot be set on Linux",
+    "The input file is the output file",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

@@ -68,7 +68,9 @@ enum MessageCode : int {
   kMsgBatchFileDamaged,
   // Our own: Linux keeps a file's creation time but gives no way to set it.
   kMsgCreationTimeFixed,
-  kMsgLast = kMsgCreationTimeFixed,
+  // Our own: TYPE of the file its output goes to would never end.
+  kMsgInputIsOutput,
+  kMsgLast = kMsgInputIsOutput,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

@@ -138,6 +138,13 @@ int TypeArgument(std::string argument, uint32_t switches, const FileRanges& rang
       continue;
     }
     OwnedHandle handle(fd);
+    // "type * > all.txt" matches all.txt: typing it would feed on itself.
+    platform::FileVersion input, output;
+    if (platform::VersionOf(fd, input) && platform::VersionOf(kStdOut, output) &&
+        input.device == output.device && input.inode == output.inode) {
+      result = ReportError(kMsgInputIsOutput, entry.FullName());
+      continue;
+    }
     if (const int typed = TypeHandle(fd, *found, switches); typed != 0) result = typed;
   }
 }
