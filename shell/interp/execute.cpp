@@ -588,6 +588,9 @@ int ExecuteLineInInterpreter(std::string_view text, int mode) {
     } catch (const BreakUnwinding& unwinding) {
       if (unwinding.value != kBrokenPipeUnwind) {
         run.result = kResultCancelled;  // the whole line is abandoned, nested levels included
+        // The command that was unwound never returned: its result is the
+        // break's, as for a command that ends itself on a break.
+        gShell.LastCommandResult = gShell.LastCommandResultCopy = kResultCancelled;
         AbandonRedirection(run.context, run.result);
         break;
       }

@@ -87,6 +87,9 @@ def test_paged_type(shell, home):
     os.write(fd, b"\x1b")
     read_until(fd, b"$ ", out)
     assert b"line 30" not in out[0], out[0]
+    # Escape ends the listing as a break does: its result is 3.
+    os.write(fd, b"echo result %_?\n")
+    read_until(fd, b"result 3", out)
     os.write(fd, b"exit\n")
     os.waitpid(pid, 0)
     os.close(fd)
