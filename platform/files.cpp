@@ -136,10 +136,11 @@ bool IsRootEntry(std::string_view name) {
     return false;
   static std::vector<std::string> entries;
   static uint64_t lengths = 0;  // bit n: an entry of n characters (63: longer)
-  static struct timespec readAt = {0, 0};
+  static bool read = false;
+  static time_t readAt = 0;  // the second of the monotonic clock it was read in
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if (readAt.tv_sec == 0 || now.tv_sec != readAt.tv_sec) {
+  if (!read || now.tv_sec != readAt) {
     entries.clear();
     lengths = 0;
     if (DIR* listing = opendir("/")) {
@@ -151,8 +152,8 @@ bool IsRootEntry(std::string_view name) {
       }
       closedir(listing);
     }
-    readAt = now;
-    if (readAt.tv_sec == 0) readAt.tv_sec = 1;  // 0 means "never read"
+    read = true;
+    readAt = now.tv_sec;
   }
   if (!(lengths & (uint64_t{1} << std::min<size_t>(name.size(), 63)))) return false;
   for (const std::string& entry : entries)

@@ -624,8 +624,11 @@ int RunForRecursive(std::string& tail, const std::string& selection) {
 int LoopVariableCount(const ForSwitches& switches) {
   if (!(switches.set & kForFile)) return 1;
   int count = 0;
-  for (bool found = true; found; ++count) GetArgument(switches.options.tokens, count, 0, &found);
-  return std::max(count - 1, 1);
+  for (bool found = true;; ++count) {
+    GetArgument(switches.options.tokens, count, 0, &found);
+    if (!found) break;
+  }
+  return std::max(count, 1);
 }
 
 // A batch file writes FOR variables with doubled percent signs: %%c becomes

@@ -35,12 +35,10 @@ struct TouchRequest {
   bool create = false, quiet = false, silent = false;  // /C, /Q, /E
 };
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
+// A date a file stamp can hold (the packed form reaches 2107).
 bool IsValidDate(unsigned year, unsigned month, unsigned day) {
-  static const unsigned kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1) return false;
-  return day <= kLengths[month - 1] + (month == 2 && IsLeap(static_cast<int>(year)) ? 1 : 0);
+  return day <= static_cast<unsigned>(MonthLength(static_cast<int>(month), static_cast<int>(year)));
 }
 
 // /D's value: a date in the country's order; a two-digit year is 19xx from

@@ -270,12 +270,13 @@ int CmdTee(int, char**) {
     if (fd < 0) return 2;
     open.targets.push_back({fd, clipboard});
   }
-  for (const TeeTarget& target : open.targets) {
+  for (size_t i = 0; i < open.targets.size(); ++i) {
+    const TeeTarget& target = open.targets[i];
     if (target.clipboard) continue;  // opened empty, or at its end for /A
     if (append) {
       platform::SeekForAppend(target.fd);
     } else if (!platform::TruncateHandle(target.fd)) {
-      return ReportFileError(errno, names[static_cast<size_t>(&target - &open.targets[0])]);
+      return ReportFileError(errno, names[i]);
     }
   }
 

@@ -12,6 +12,13 @@
 
 namespace crvn {
 
+int MonthLength(int month, int year) {
+  static const int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month == 2 && leap) return 29;
+  return kLengths[(month - 1) % 12];
+}
+
 namespace {
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -23,13 +30,6 @@ constexpr int kLastYear = 2099;
 constexpr int kLastDay = 43829;  // 31 December 2099
 
 Stopwatch gStopwatches[kStopwatches];
-
-// Every year divisible by 4 is a leap year, which holds from 1980 to 2099.
-int MonthLength(int month, int year) {
-  static const int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && year % 4 == 0) return 29;
-  return kLengths[(month - 1) % 12];
-}
 
 // One unsigned number as the C library scans it: blanks, an optional sign,
 // at least one digit. False when there is no number.

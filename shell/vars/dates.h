@@ -19,6 +19,9 @@ std::string FormatTime(int clock);
 // The name of the country's date order: "mm-dd-yy", "dd-mm-yy" or "yy-mm-dd".
 const char* DateOrderName();
 
+// The days of a month (1-12) of a year, by the Gregorian rule.
+int MonthLength(int month, int year);
+
 // Reads up to three unsigned numbers, each pair separated by one non-blank
 // character (blanks allowed around it), into month, day and year by the
 // country's order. Returns how many were read (0 to 3).

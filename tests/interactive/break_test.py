@@ -7,7 +7,6 @@ Usage: break_test.py PATH-TO-CRVNOS2
 """
 
 import os
-import pty
 import signal
 import subprocess
 import sys
@@ -37,16 +36,8 @@ def test_terminal(shell, home):
 
 def test_paged_listing(shell, home):
     """SET /P pauses after each screenful at a terminal; Escape ends it."""
-    import fcntl, struct, termios
-    env = clean_env(home)
-    env.update({f"VAR{i:02d}": "x" for i in range(20)})
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(shell, [shell], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 6, 80, 0, 0))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
+    pid, fd, out = start_at_prompt(shell, home, rows=6,
+                                   **{f"VAR{i:02d}": "x" for i in range(20)})
     os.write(fd, b"set /p\n")
     read_until(fd, b"Press ESC to quit or another key to continue...", out)
     assert b"VAR03" not in out[0], out[0]
@@ -65,17 +56,9 @@ def test_paged_listing(shell, home):
 def test_paged_type(shell, home):
     """TYPE /P pauses after each screenful at a terminal, numbering with /L;
     a key goes on, Escape ends it."""
-    import fcntl, struct, termios
     with open(os.path.join(home, "lines.txt"), "w") as f:
         f.write("".join(f"line {i:02d}\n" for i in range(1, 31)))
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(home)
-        os.execve(shell, [shell], clean_env(home))
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 6, 80, 0, 0))
-    out = [b""]
-    read_until(fd, b"$ ", out)
-    out[0] = b""
+    pid, fd, out = start_at_prompt(shell, home, directory=home, rows=6)
     os.write(fd, b"type /p /l lines.txt\n")
     read_until(fd, b"Press ESC to quit or another key to continue...", out)
     assert b"   1 : line 01" in out[0] and b"line 07" not in out[0], out[0]

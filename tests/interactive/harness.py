@@ -1,12 +1,15 @@
 """What the interactive tests share: the clean environment of a case and the
 loop that runs test functions, each in a fresh home directory."""
 
+import fcntl
 import os
 import pty
 import select
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 TIMEOUT = 30
@@ -48,15 +51,18 @@ def read_until(fd, wanted, collected):
             collected[0] += chunk
 
 
-def start_at_prompt(shell, home, directory=None):
+def start_at_prompt(shell, home, directory=None, rows=None, **extra_env):
     """Starts the shell on a pseudo-terminal (in `directory` when given, with
-    the prompt "$ ") and reads its first prompt; returns the process, the
-    terminal and an empty output collector."""
+    the prompt "$ ", `rows` lines high when given, the environment added)
+    and reads its first prompt; returns the process, the terminal and an
+    empty output collector."""
     pid, fd = pty.fork()
     if pid == 0:
         if directory:
             os.chdir(directory)
-        os.execve(shell, [shell], clean_env(home, PROMPT="$$ "))
+        os.execve(shell, [shell], clean_env(home, PROMPT="$$ ", **extra_env))
+    if rows:
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
     out = [b""]
     read_until(fd, b"$ ", out)
     out[0] = b""
