@@ -207,6 +207,11 @@ int ReplaceOptionString(ShellOptions& record, OptionString& field, std::string_v
 
 // Key names: a KeyCode, or -1 when the name is refused.
 int32_t ParseKeyName(std::string_view text);
+
+// The name of the description file of every directory: SETDOS /D's name, else
+// the DescriptionName option, else DESCRIPT.ION. "EA" (any case) keeps the
+// descriptions in each entry's .SUBJECT extended attribute instead.
+std::string_view DescriptionFileInUse();
 // The key as a reader of `groupBits` handles it under the key substitution
 // table (the table the key directives fill; the line editor and the popup
 // lists read keys through it).

@@ -28,11 +28,15 @@ constexpr const char* kDefaultDescriptionFile = "DESCRIPT.ION";
 // option when set.
 std::string gDescriptionFile;
 
+}  // namespace
+
 std::string_view DescriptionFileInUse() {
   if (!gDescriptionFile.empty()) return gDescriptionFile;
   std::string_view option = gOptions->Text(gOptions->DescriptionName);
   return option.empty() ? std::string_view(kDefaultDescriptionFile) : option;
 }
+
+namespace {
 
 // A number stored in one byte without a limit check, as SETDOS does.
 uint8_t ByteValue(std::string_view value) {

@@ -1,5 +1,7 @@
 #include "shell/console/pager.h"
 
+#include <algorithm>
+
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
@@ -41,5 +43,10 @@ ScreenPager::ScreenPager(bool clearFirst) {
 }
 
 ScreenPager::~ScreenPager() { gPagerCountLine = nullptr; }
+
+int PagedLinesLeft() {
+  if (gPagerCountLine != CountLine || !IsConsole(kStdOut)) return 0;
+  return std::max(ConsoleHeight() - 1 - gLines, 1);
+}
 
 }  // namespace crvn

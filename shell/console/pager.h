@@ -13,4 +13,8 @@ class ScreenPager {
   ScreenPager& operator=(const ScreenPager&) = delete;
 };
 
+// The lines the console shows before the pager asks for a key; 0 when no
+// pager is active or the output is no console.
+int PagedLinesLeft();
+
 }  // namespace crvn

@@ -604,6 +604,22 @@ const FileStamps& FileEntry::Stamps() {
   return stamps_;
 }
 
+platform::PackedStamp FileEntry::PackedStampOf(int which) {
+  if (haveStamps_) {
+    switch (which) {
+      case kStampAccess: return {stamps_.accessDate, stamps_.accessTime};
+      case kStampCreation: return {stamps_.creationDate, stamps_.creationTime};
+      default: return {stamps_.writeDate, stamps_.writeTime};
+    }
+  }
+  LoadStatus();
+  switch (which) {
+    case kStampAccess: return platform::PackLocalTime(status_.accessTime);
+    case kStampCreation: return platform::PackLocalTime(status_.creationTime);
+    default: return platform::PackLocalTime(status_.writeTime);
+  }
+}
+
 uint64_t FileEntry::Size() {
   LoadStatus();
   return status_.size;

@@ -85,6 +85,9 @@ class FileEntry {
   // kAttr* bits of platform/dirs.h.
   uint32_t Attributes();
   const FileStamps& Stamps();
+  // One of the three stamps (kStampWrite, kStampAccess, kStampCreation),
+  // without packing the other two.
+  platform::PackedStamp PackedStampOf(int which);
   uint64_t Size();
   uint64_t AllocatedSize();
   uint32_t ExtendedAttributeSize();

@@ -13,6 +13,8 @@ int CmdY(int argc, char** argv);
 int CmdTee(int argc, char** argv);
 // TOUCH (touch.cpp).
 int CmdTouch(int argc, char** argv);
+// DIR (dir.cpp).
+int CmdDir(int argc, char** argv);
 // TREE (tree.cpp).
 int CmdTree(int argc, char** argv);
 

@@ -289,4 +289,46 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   }
 }
 
+namespace {
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digit run at `at`: compared by value, so leading zeros are passed
+// over, and a longer run of significant digits is the larger number.
+int CompareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j) {
+  size_t endA = i, endB = j;
+  while (endA < a.size() && IsAsciiDigit(a[endA])) ++endA;
+  while (endB < b.size() && IsAsciiDigit(b[endB])) ++endB;
+  while (i + 1 < endA && a[i] == '0') ++i;
+  while (j + 1 < endB && b[j] == '0') ++j;
+  int order = 0;
+  if (endA - i != endB - j)
+    order = endA - i < endB - j ? -1 : 1;
+  else
+    order = a.substr(i, endA - i).compare(b.substr(j, endB - j));
+  i = endA;
+  j = endB;
+  return order;
+}
+
+}  // namespace
+
+int CompareListingText(std::string_view a, std::string_view b, bool numericRuns) {
+  const Reader reader;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (numericRuns && IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
+      if (const int order = CompareDigitRuns(a, i, b, j); order != 0) return order;
+      continue;
+    }
+    const Char x = reader.At(a, i), y = reader.At(b, j);
+    if (x.code != y.code) return x.code < y.code ? -1 : 1;
+    i += x.length ? x.length : 1;
+    j += y.length ? y.length : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
 }  // namespace crvn

@@ -43,4 +43,11 @@ char32_t NationalUpper(char32_t c);
 // characters (no wildcards).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// Compares two names as the listings sort them: character by character
+// after the matcher's upper-casing, and with `numericRuns` a run of digits
+// in both at the same place compared as a number ("file9" before "file10";
+// "007" and "7" are equal and the comparison goes on after them). Negative,
+// 0 or positive.
+int CompareListingText(std::string_view a, std::string_view b, bool numericRuns);
+
 }  // namespace crvn

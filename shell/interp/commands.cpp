@@ -52,7 +52,7 @@ constexpr CommandEntry kCommands[] = {
     {"DELAY", CmdDelay, kStandard | kSplitNul},
     {"DESCRIBE", Later, kStandard | kCloseBatch},
     {"DETACH", Later, kUnescape | kCloseBatch | kSetsErrorLevel | kWholeLine},
-    {"DIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"DIR", CmdDir, kStandard | kSetsErrorLevel | kBackslashOk},
     {"DIRHISTORY", Later, kStandard | kCloseBatch},
     {"DIRS", Later, kStandard},
     {"DO", CmdDo, kUnescape | kBlock | kBatchOnly},

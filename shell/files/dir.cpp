@@ -1,0 +1,896 @@
+// DIR: the entries of directories, sorted, in the long layout (the default:
+// every Linux file system keeps the case of names) or the short one (/Z), in
+// one or more columns, with descriptions, colours, totals, free space,
+// paging and recursion into subdirectories.
+//
+// A directory is read whole (the file-selection engine finds the entries,
+// each one's status read at most once and only when a column, a key or a
+// filter needs it), sorted in memory and printed. Output that is no console
+// is gathered in a buffer and written in large blocks.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dirs.h"
+#include "platform/errors.h"
+#include "platform/volumes.h"
+#include "shell/base/arguments.h"
+#include "shell/base/ascii.h"
+#include "shell/base/brk.h"
+#include "shell/base/country.h"
+#include "shell/base/format.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/state.h"
+#include "shell/base/text.h"
+#include "shell/config/options.h"
+#include "shell/console/pager.h"
+#include "shell/console/screen.h"
+#include "shell/console/screen_buffer.h"
+#include "shell/files/descriptions.h"
+#include "shell/files/dir_format.h"
+#include "shell/files/findfile.h"
+#include "shell/files/handlers.h"
+#include "shell/files/ranges.h"
+#include "shell/files/wildcard.h"
+#include "shell/stores/environment.h"
+#include "shell/vars/dates.h"
+
+namespace crvn {
+
+namespace {
+
+constexpr const char* kDirUsage = "[/A:-rhsda /O:-deginrsu /T:acw /124BDEFGHIJKLMNPRSTUVWZ] ?...";
+constexpr std::string_view kSortKeys = "-acdeginsurtz";
+constexpr size_t kMaxSortKeys = 14;
+constexpr size_t kMaxFilterText = 127;
+constexpr size_t kShortNameColumns = 12;
+// Output that is no console leaves in blocks of this size.
+constexpr size_t kOutputBlock = 64 * 1024;
+// How often a listing to a file looks for a break.
+constexpr size_t kBreakInterval = 256;
+
+enum DirSwitch : uint32_t {
+  kBare = 1u << 0,                // /B
+  kNoColours = 1u << 1,           // /D
+  kUpperCase = 1u << 2,           // /E
+  kFullPaths = 1u << 3,           // /F
+  kAllocatedSizes = 1u << 4,      // /G
+  kNoDots = 1u << 5,              // /H
+  kJustify = 1u << 6,             // /J
+  kNoHeader = 1u << 7,            // /K
+  kLowerCase = 1u << 8,           // /L
+  kNoFooter = 1u << 9,            // /M
+  kLongLayout = 1u << 10,         // /N
+  kCutDescriptions = 1u << 11,    // /R
+  kRecurse = 1u << 12,            // /S
+  kAttributeColumn = 1u << 13,    // /T
+  kSummaryOnly = 1u << 14,        // /U
+  kVertical = 1u << 15,           // /V
+  kWide = 1u << 16,               // /W
+  kShortLayout = 1u << 17,        // /Z
+  kDescriptionFilter = 1u << 18,  // /I
+};
+
+// Counts of a directory, of a tree below it, or of the whole command.
+struct Totals {
+  double bytes = 0;
+  double allocated = 0;
+  uint64_t files = 0;
+  uint64_t directories = 0;
+};
+
+// One entry of a listing. The name lives in the listing's name pool.
+struct Listed {
+  uint32_t nameAt = 0;
+  uint32_t nameLength = 0;
+  uint64_t size = 0;
+  uint32_t stamp = 0;  // the selected stamp: packed date << 16 | packed time
+  uint32_t eaSize = 0;
+  int32_t description = -1;  // index into the listing's descriptions
+  int16_t colour = -1;
+  uint8_t attributes = 0;
+  bool link = false;
+
+  bool directory() const { return attributes & platform::kAttrDirectory; }
+};
+
+struct Listing {
+  std::vector<Listed> entries;
+  std::string names;
+  std::vector<std::string> descriptions;
+  size_t longest = 0;  // display columns of the longest name
+
+  std::string_view Name(const Listed& entry) const {
+    return std::string_view(names).substr(entry.nameAt, entry.nameLength);
+  }
+  const std::string& Description(const Listed& entry) const {
+    static const std::string kNone;
+    return entry.description < 0 ? kNone : descriptions[entry.description];
+  }
+};
+
+void LowerAscii(std::string& text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+void UpperAscii(std::string& text) {
+  for (char& c : text) c = AsciiUpper(c);
+}
+
+// The printed lines: on the console written at once (with colours, each
+// line counted by the pager); elsewhere gathered and written in blocks.
+class DirOutput {
+ public:
+  DirOutput() : console_(IsConsole(kStdOut)), width_(std::max(ConsoleWidth(), 1)) {}
+  ~DirOutput() { Flush(); }
+  DirOutput(const DirOutput&) = delete;
+  DirOutput& operator=(const DirOutput&) = delete;
+
+  bool console() const { return console_; }
+  int width() const { return width_; }
+
+  void Put(std::string_view text, int colour = -1) {
+    if (!console_) {
+      pending_ += text;
+      return;
+    }
+    columns_ += DisplayWidth(text);
+    WriteHandleColour(kStdOut, text, colour);
+  }
+  // Ends the line and lets the pager count the screen rows it took.
+  void EndLine() {
+    if (!console_) {
+      pending_ += '\n';
+      if (pending_.size() >= kOutputBlock) Flush();
+      return;
+    }
+    WriteHandle(kStdOut, "\n");
+    const size_t rows = columns_ == 0 ? 1 : (columns_ + width_ - 1) / width_;
+    columns_ = 0;
+    for (size_t row = 0; row < rows; ++row)
+      if (gPagerCountLine) gPagerCountLine();
+  }
+  void Line(std::string_view text, int colour = -1) {
+    Put(text, colour);
+    EndLine();
+  }
+  void Flush() {
+    if (pending_.empty()) return;
+    std::string block;
+    block.swap(pending_);
+    WriteHandle(kStdOut, block);
+  }
+
+ private:
+  bool console_;
+  int width_;
+  size_t columns_ = 0;
+  std::string pending_;
+};
+
+class DirCommand {
+ public:
+  int Run(std::string text, bool commaForm);
+
+ private:
+  int ReadSwitch(std::string_view word);
+  int ListArgument(const std::string& argument);
+  int ListDirectory(const std::string& directory, const std::string& pattern, bool subdirectory,
+                    Totals& grand);
+  int Collect(const std::string& directory, const std::string& pattern, Listing& listing);
+  bool NeedsStatus() const;
+  void Sort(Listing& listing) const;
+  int Compare(const Listing& listing, const Listed& a, const Listed& b) const;
+  void PrintEntries(const Listing& listing, const std::string& directory);
+  std::string ShortCell(const Listing& listing, const Listed& entry, int columns) const;
+  std::string LongLine(const Listing& listing, const Listed& entry) const;
+  void PrintWithDescription(std::string line, const std::string& description, int colour);
+  std::string Stamp(uint32_t stamp, bool longLayout) const;
+  uint64_t Allocated(const Listed& entry, std::string_view name) const;
+  void PrintCounts(const Totals& totals, bool allocatedLine);
+  int Columns() const;
+  int Report(int error, std::string_view text) {
+    out_.Flush();
+    return ReportError(error, text);
+  }
+
+  // The switches, as they stand when an argument is listed.
+  uint32_t flags_ = 0;
+  std::string sortKeys_;
+  std::string filterText_;
+  int stampChoice_ = kStampWrite;
+  int columns_ = 1;
+  uint32_t mask_ = 0x10;
+  bool paged_ = false;
+
+  // The argument being listed.
+  bool long_ = true;
+  int64_t allocationUnit_ = -1;
+  std::vector<DirColour> colours_;
+  bool coloured_ = false;
+
+  std::optional<ScreenPager> pager_;
+  DirOutput out_;
+  size_t printed_ = 0;
+};
+
+int DirCommand::ReadSwitch(std::string_view word) {
+  const std::string_view body = word.substr(1);
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char letter = AsciiUpper(body[i]);
+    // /A, /O and /I take the rest of the word as their value.
+    std::string_view rest = body.substr(i + 1);
+    switch (letter) {
+      case '1': columns_ = 1; continue;
+      case '2': columns_ = 2; continue;
+      case '4': columns_ = 4; continue;
+      case 'A': {
+        const size_t stopped = ParseAttributeSwitch(rest);
+        if (stopped < rest.size()) {
+          Report(platform::kErrorInvalidParameter, rest.substr(stopped));
+          return ShowUsage(kDirUsage);
+        }
+        mask_ = gDirAttributeMask;
+        return 0;
+      }
+      case 'B': flags_ |= kBare; continue;
+      case 'D': flags_ |= kNoColours; continue;
+      case 'E': flags_ = (flags_ | kUpperCase) & ~kLowerCase; continue;
+      case 'F': flags_ |= kFullPaths; continue;
+      case 'G': flags_ |= kAllocatedSizes; continue;
+      case 'H': flags_ |= kNoDots; continue;
+      case 'I': {
+        std::string text(rest);
+        StripQuotes(text);
+        filterText_ = text.substr(0, kMaxFilterText);
+        flags_ |= kDescriptionFilter;
+        return 0;
+      }
+      case 'J': flags_ |= kJustify; continue;
+      case 'K': flags_ |= kNoHeader; continue;
+      case 'L': flags_ = (flags_ | kLowerCase) & ~kUpperCase; continue;
+      case 'M': flags_ |= kNoFooter; continue;
+      case 'N': flags_ = (flags_ | kLongLayout) & ~kShortLayout; continue;
+      case 'O': {
+        if (!rest.empty() && rest[0] == ':') rest.remove_prefix(1);
+        std::string keys;
+        for (char key : rest) {
+          key = static_cast<char>(key | 0x20);
+          if (kSortKeys.find(key) == std::string_view::npos) {
+            Report(platform::kErrorInvalidParameter, rest);
+            return ShowUsage(kDirUsage);
+          }
+          keys += key;
+        }
+        sortKeys_ = keys.substr(0, kMaxSortKeys);
+        return 0;
+      }
+      case 'P':
+        if (!paged_) pager_.emplace(true);
+        paged_ = true;
+        continue;
+      case 'R': flags_ |= kCutDescriptions; continue;
+      case 'S': flags_ |= kRecurse; continue;
+      case 'T':
+        // /T:a, /T:c, /T:w choose the stamp; /T alone shows the attributes.
+        if (!rest.empty() && rest[0] == ':') {
+          if (rest.size() > 1) {
+            switch (AsciiUpper(rest[1])) {
+              case 'A': stampChoice_ = kStampAccess; break;
+              case 'C': stampChoice_ = kStampCreation; break;
+              case 'W': stampChoice_ = kStampWrite; break;
+              default:
+                Report(platform::kErrorInvalidParameter, rest.substr(1));
+                return ShowUsage(kDirUsage);
+            }
+          }
+          i += 2;
+        } else {
+          flags_ |= kAttributeColumn;
+        }
+        continue;
+      case 'U': flags_ |= kSummaryOnly; continue;
+      case 'V': flags_ |= kVertical; continue;
+      case 'W': flags_ |= kWide; continue;
+      case 'Z': flags_ = (flags_ | kShortLayout) & ~kLongLayout; continue;
+      default:
+        Report(platform::kErrorInvalidParameter, body.substr(i));
+        return ShowUsage(kDirUsage);
+    }
+  }
+  return 0;
+}
+
+int DirCommand::Run(std::string text, bool commaForm) {
+  gRequiredAttributes = gExcludedAttributes = 0;
+  gDirAttributeMask = 0x10;
+  if (commaForm) mask_ = gDirAttributeMask = kDirMaskAfterAttributeSwitch;
+  if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
+
+  // Switches take effect where they stand, except those after the last
+  // name, which hold for every name ("dir a /w b" lists a in one column and
+  // b wide; "dir a b /w" lists both wide).
+  std::vector<std::string> words;
+  size_t lastName = std::string::npos;
+  for (int index = 0;; ++index) {
+    bool found = false;
+    std::string word = GetArgument(text, index, 0, &found);
+    if (!found) break;
+    if (!IsSwitchWord(word)) lastName = words.size();
+    words.push_back(std::move(word));
+  }
+  const size_t firstTrailing = lastName == std::string::npos ? 0 : lastName + 1;
+  for (size_t i = firstTrailing; i < words.size(); ++i)
+    if (const int refused = ReadSwitch(words[i]); refused != 0) return refused;
+  if (lastName == std::string::npos) return ListArgument("*");
+
+  int result = 0;
+  for (size_t i = 0; i <= lastName; ++i) {
+    if (IsSwitchWord(words[i])) {
+      if (const int refused = ReadSwitch(words[i]); refused != 0) return refused;
+      continue;
+    }
+    StripQuotes(words[i]);
+    const int listed = ListArgument(words[i]);
+    if (listed == kResultCancelled) return kResultCancelled;
+    if (listed != 0) result = listed;
+  }
+  return result;
+}
+
+int DirCommand::Columns() const {
+  if (flags_ & kAttributeColumn) return 1;
+  if (flags_ & kWide) return std::max(out_.width() / 16, 1);
+  return columns_;
+}
+
+// The character that marks a name or a description cut short: the
+// triangle of code page 437's 0x10.
+std::string_view CutMark() {
+  const int page = CurrentCodePage();
+  return page == 437 || page == 850 ? std::string_view("\x10") : std::string_view("\u25BA");
+}
+
+// `text` in at most `columns` columns, its last one the cut mark when it
+// had to be cut.
+std::string CutToColumns(std::string_view text, size_t columns) {
+  if (DisplayWidth(text) <= columns) return std::string(text);
+  std::string cut(FitColumns(text, columns - 1));
+  cut += CutMark();
+  return cut;
+}
+
+// The extension the 'e' key compares: leading dots skipped; the text after
+// the last '.' in the long layout, after the first in the short one.
+std::string_view SortExtension(std::string_view name, bool longLayout) {
+  const size_t start = name.find_first_not_of('.');
+  if (start == name.npos) return {};
+  name.remove_prefix(start);
+  const size_t dot = longLayout ? name.rfind('.') : name.find('.');
+  return dot == name.npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// What the 'n' key compares: the name up to and with its last '.', so that
+// two names that reach their last dots together compare equal.
+std::string_view SortStem(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == name.npos ? name : name.substr(0, dot + 1);
+}
+
+int CompareNumbers(uint64_t a, uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+bool DirCommand::NeedsStatus() const {
+  if (!(flags_ & (kBare | kFullPaths)) || (flags_ & kSummaryOnly)) return true;
+  if (sortKeys_.find_first_of("dtsz") != std::string::npos) return true;
+  // A colour chosen by an attribute word needs the attributes.
+  if (coloured_)
+    for (const DirColour& colour : colours_)
+      if (colour.pattern.size() > 3) return true;
+  return false;
+}
+
+int DirCommand::Collect(const std::string& directory, const std::string& pattern,
+                        Listing& listing) {
+  FileEntry entry;
+  entry.ranges = gSharedRanges;
+  const uint32_t flags = mask_ | FIND_RANGES | FIND_QUIET | FIND_KEEP_CASE | FIND_OWN_HANDLE;
+  std::string spec = directory + pattern;
+  const bool status = NeedsStatus();
+  const bool noDots = flags_ & (kBare | kNoDots);
+  const bool filtered = flags_ & kDescriptionFilter;
+  // Descriptions are shown in the short layout's one column; /I and the
+  // 'i' sort key need them in any layout.
+  const bool described =
+      filtered || sortKeys_.find('i') != std::string::npos || (!long_ && Columns() == 1);
+  const bool eaSizes =
+      long_ && Columns() == 1 && !(flags_ & (kBare | kFullPaths | kSummaryOnly | kWide));
+  const int stamp = long_ ? stampChoice_ : kStampWrite;
+  DirectoryDescriptions descriptions;
+  if (described) descriptions.Load(directory);
+
+  std::string name;
+  for (FindMode mode = FindMode::First; FindFile(mode, spec, flags, entry); mode = FindMode::Next) {
+    if (noDots && IsDotName(entry.name)) continue;
+    Listed item;
+    std::string description;
+    if (described) {
+      description = descriptions.Find(entry.name);
+      if (filtered && MatchWildcard(filterText_, description, false) != 0) continue;
+    }
+    if (status) {
+      item.attributes = static_cast<uint8_t>(entry.Attributes());
+      if (!(item.attributes & platform::kAttrDirectory)) item.size = entry.Size();
+      const platform::PackedStamp packed = entry.PackedStampOf(stamp);
+      item.stamp = (static_cast<uint32_t>(packed.date) << 16) | packed.time;
+    } else {
+      item.attributes = entry.IsDirectory() ? uint8_t{platform::kAttrDirectory} : uint8_t{0};
+    }
+    item.link = entry.IsLink();
+    if (eaSizes && !IsDotName(entry.name)) item.eaSize = entry.ExtendedAttributeSize();
+    name = entry.name;
+    if (flags_ & kLowerCase) LowerAscii(name);
+    if (flags_ & kUpperCase) UpperAscii(name);
+    if (coloured_)
+      item.colour = static_cast<int16_t>(DirColourFor(colours_, name, item.attributes));
+    if (!description.empty()) {
+      item.description = static_cast<int32_t>(listing.descriptions.size());
+      listing.descriptions.push_back(std::move(description));
+    }
+    item.nameAt = static_cast<uint32_t>(listing.names.size());
+    item.nameLength = static_cast<uint32_t>(name.size());
+    listing.names += name;
+    listing.longest = std::max(listing.longest, DisplayWidth(name));
+    listing.entries.push_back(item);
+    if (listing.entries.size() % kBreakInterval == 0) PumpMessages(false);
+  }
+  return entry.error;
+}
+
+int DirCommand::Compare(const Listing& listing, const Listed& a, const Listed& b) const {
+  const std::string_view nameA = listing.Name(a), nameB = listing.Name(b);
+  bool numeric = true, descending = false;
+  const bool reversed = sortKeys_.find('r') != std::string::npos;
+  for (const char key : sortKeys_) {
+    int order = 0;
+    switch (key) {
+      case '-': descending = true; continue;
+      case 'a': numeric = false; continue;
+      case 'r': continue;
+      case 'u': return 0;
+      case 'd':
+      case 't': order = CompareNumbers(a.stamp, b.stamp); break;
+      case 'e':
+        order =
+            CompareListingText(SortExtension(nameA, long_), SortExtension(nameB, long_), numeric);
+        break;
+      case 'g': order = static_cast<int>(b.directory()) - static_cast<int>(a.directory()); break;
+      case 'i':
+        order = CompareListingText(listing.Description(a), listing.Description(b), numeric);
+        break;
+      case 'n': order = CompareListingText(SortStem(nameA), SortStem(nameB), numeric); break;
+      case 's':
+      case 'z': order = CompareNumbers(a.size, b.size); break;
+      default: break;  // 'c': accepted, no effect
+    }
+    if (descending) order = -order;
+    descending = false;
+    if (order != 0) return reversed ? -order : order;
+  }
+  int order = static_cast<int>(b.directory()) - static_cast<int>(a.directory());
+  if (order == 0) order = CompareListingText(nameA, nameB, numeric);
+  return reversed ? -order : order;
+}
+
+void DirCommand::Sort(Listing& listing) const {
+  if (!sortKeys_.empty() && sortKeys_[0] == 'u') return;
+  // Stable: entries that compare equal keep the order of the directory.
+  std::stable_sort(listing.entries.begin(), listing.entries.end(),
+                   [&](const Listed& a, const Listed& b) { return Compare(listing, a, b) < 0; });
+}
+
+uint64_t DirCommand::Allocated(const Listed& entry, std::string_view name) const {
+  if (allocationUnit_ <= 0) return entry.size;
+  const uint64_t unit = static_cast<uint64_t>(allocationUnit_);
+  if (entry.size == 0) return long_ && !IsDotName(name) ? unit : 0;
+  return (entry.size + unit - 1) / unit * unit;
+}
+
+// The date and time columns of a stamp: in the long layout the date and
+// "  hh:mm" with the a/p marker (a blank in 24-hour countries); in the short
+// layout two blanks, the date, a blank and the time in six columns.
+std::string DirCommand::Stamp(uint32_t stamp, bool longLayout) const {
+  const uint16_t date = static_cast<uint16_t>(stamp >> 16), time = static_cast<uint16_t>(stamp);
+  if (date == 0) return std::string(longLayout ? 16 : 17, ' ');
+  std::string text = longLayout ? std::string() : std::string("  ");
+  text += FormatDate((date >> 5) & 0x0F, date & 0x1F, 1980 + (date >> 9));
+  int hour = time >> 11;
+  const int minute = (time >> 5) & 0x3F;
+  char marker = ' ';
+  if (gCountry.twelveHour) {
+    marker = hour < 12 ? 'a' : 'p';
+    if (hour > 12) hour -= 12;
+    if (hour == 0) hour = 12;
+  }
+  std::string piece;
+  if (longLayout)
+    FormatText(piece, "  %2u%c%02u%c", hour, gCountry.timeSeparator, minute, marker);
+  else if (gCountry.twelveHour)
+    FormatText(piece, " %2u%c%02u%c", hour, gCountry.timeSeparator, minute, marker);
+  else
+    FormatText(piece, "  %2u%c%02u", hour, gCountry.timeSeparator, minute);
+  return text + piece;
+}
+
+// The name part of a short-layout line, or a whole cell of the wide and
+// four-column layouts.
+std::string DirCommand::ShortCell(const Listing& listing, const Listed& entry, int columns) const {
+  std::string name = CutToColumns(listing.Name(entry), kShortNameColumns);
+  if ((flags_ & kJustify) && !name.empty() && name[0] != '.') {
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+      std::string justified;
+      AppendPadded(justified, std::string_view(name).substr(0, dot), 8);
+      justified += ' ';
+      justified += name.substr(dot + 1);
+      name = CutToColumns(justified, kShortNameColumns);
+    }
+  }
+  std::string cell;
+  if (flags_ & kWide) {
+    AppendPadded(cell, entry.directory() ? "[" + name + "]" : name, 14);
+    return cell;
+  }
+  AppendPadded(cell, name, columns > 4 ? 14 : kShortNameColumns);
+  const uint64_t size =
+      (flags_ & kAllocatedSizes) ? Allocated(entry, listing.Name(entry)) : entry.size;
+  std::string piece;
+  if (columns == 4) {
+    cell += entry.directory() ? "  <D>" : FourColumnSize(size);
+    return cell;
+  }
+  if (entry.directory()) {
+    cell += " <DIR>   ";
+  } else {
+    FormatText(piece, "%9q", static_cast<int64_t>(size));
+    cell += piece;
+  }
+  cell += Stamp(entry.stamp, false);
+  return cell;
+}
+
+std::string DirCommand::LongLine(const Listing& listing, const Listed& entry) const {
+  std::string line = Stamp(entry.stamp, true);
+  std::string piece;
+  if (entry.directory()) {
+    line += "        <DIR>  ";
+  } else {
+    const uint64_t size =
+        (flags_ & kAllocatedSizes) ? Allocated(entry, listing.Name(entry)) : entry.size;
+    FormatText(piece, "%15Lq", static_cast<int64_t>(size));
+    line += piece;
+  }
+  FormatText(piece, "%12Lq  ", static_cast<int64_t>(entry.eaSize));
+  line += piece;
+  if (flags_ & kAttributeColumn) {
+    line += ' ';
+    line += AttributeLetters(entry.attributes);
+    line += "  ";
+  }
+  line += listing.Name(entry);
+  return line;
+}
+
+// A short-layout line with its description: cut to the line with /R,
+// otherwise wrapped at the screen's width onto lines indented by 39 blanks.
+void DirCommand::PrintWithDescription(std::string line, const std::string& description,
+                                      int colour) {
+  constexpr size_t kNoBreakBefore = 50, kIndent = 39;
+  const size_t width = static_cast<size_t>(out_.width());
+  if (!description.empty()) {
+    line += ' ';
+    if ((flags_ & kCutDescriptions) && out_.console()) {
+      const size_t used = 40 + ((flags_ & kAttributeColumn) ? 6 : 0);
+      line += CutToColumns(description, width > used ? width - used : 1);
+    } else {
+      line += description;
+    }
+  }
+  if (out_.console() && !(flags_ & kCutDescriptions)) {
+    while (width > kNoBreakBefore + 1 && DisplayWidth(line) >= width) {
+      const size_t last = FitColumns(line, width - 1).size();
+      const size_t floor = FitColumns(line, kNoBreakBefore).size();
+      size_t breakAt = last;
+      for (size_t i = last; i > floor; --i) {
+        if (line[i] == ' ' || line[i] == '\t') {
+          breakAt = i;
+          break;
+        }
+      }
+      const bool atBlank = line[breakAt] == ' ' || line[breakAt] == '\t';
+      out_.Line(std::string_view(line).substr(0, breakAt), colour);
+      line = std::string(kIndent, ' ') + line.substr(breakAt + (atBlank ? 1 : 0));
+    }
+  }
+  out_.Line(line, colour);
+}
+
+void DirCommand::PrintEntries(const Listing& listing, const std::string& directory) {
+  const std::vector<Listed>& entries = listing.entries;
+  const size_t count = entries.size();
+  auto breakCheck = [&]() {
+    if (out_.console() || ++printed_ % kBreakInterval == 0) PumpMessages(false);
+  };
+  if (flags_ & kFullPaths) {
+    for (const Listed& entry : entries) {
+      breakCheck();
+      out_.Put(directory);
+      out_.Line(listing.Name(entry), entry.colour);
+    }
+    return;
+  }
+  int columns = Columns();
+  size_t cellWidth = 0;  // the long layout's name cells
+  if (long_ && columns > 1) {
+    const int width = out_.width();
+    if (static_cast<int>(listing.longest) + 4 > width / columns)
+      columns = width / (static_cast<int>(listing.longest) + 4);
+    if (columns <= 1) {
+      columns = 1;
+    } else {
+      cellWidth = static_cast<size_t>(width / columns - 2);
+    }
+  }
+  if (columns == 1) {
+    for (const Listed& entry : entries) {
+      breakCheck();
+      if ((flags_ & kBare) || (long_ && Columns() > 1)) {
+        out_.Line(listing.Name(entry), entry.colour);
+      } else if (long_) {
+        out_.Line(LongLine(listing, entry), entry.colour);
+      } else if (flags_ & kWide) {
+        out_.Line(ShortCell(listing, entry, columns), entry.colour);
+      } else {
+        std::string line = ShortCell(listing, entry, columns);
+        if (out_.width() > 40 && (flags_ & kAttributeColumn)) {
+          line += ' ';
+          line += AttributeLetters(entry.attributes);
+        }
+        PrintWithDescription(std::move(line),
+                             out_.width() > 40 ? listing.Description(entry) : std::string(),
+                             entry.colour);
+      }
+    }
+    return;
+  }
+
+  const std::string_view separator = (long_ || (flags_ & kWide)) ? "  " : "   ";
+  const size_t perRow = static_cast<size_t>(columns);
+  for (size_t start = 0; start < count;) {
+    size_t block = count - start;
+    if (flags_ & kVertical) {
+      if (const int left = PagedLinesLeft(); left > 0)
+        block = std::min(block, static_cast<size_t>(left) * perRow);
+    }
+    const size_t rows = (block + perRow - 1) / perRow;
+    const size_t remainder = block % perRow;
+    for (size_t k = 0; k < block; ++k) {
+      breakCheck();
+      size_t index = start + k;
+      if (flags_ & kVertical) {
+        const size_t row = k / perRow, column = k % perRow;
+        index = start + row + column * rows;
+        if (remainder != 0 && column > remainder) index -= column - remainder;
+      }
+      const Listed& entry = entries[index];
+      std::string cell;
+      if (long_) {
+        const std::string_view name = listing.Name(entry);
+        AppendPadded(cell, entry.directory() ? "[" + std::string(name) + "]" : std::string(name),
+                     cellWidth);
+      } else {
+        cell = ShortCell(listing, entry, columns);
+      }
+      const bool rowEnds = (k + 1) % perRow == 0 || k + 1 == block;
+      // The last cell of a row leaves no blanks at the end of the line.
+      if (rowEnds) cell.erase(cell.find_last_not_of(' ') + 1);
+      out_.Put(cell, entry.colour);
+      if (rowEnds)
+        out_.EndLine();
+      else
+        out_.Put(separator);
+    }
+    start += block;
+  }
+}
+
+void DirCommand::PrintCounts(const Totals& totals, bool allocatedLine) {
+  std::string line, piece;
+  FormatText(line, "%15Lq bytes in %Lq %s and %Lq %s", static_cast<int64_t>(totals.bytes),
+             static_cast<int64_t>(totals.files), totals.files == 1 ? "file" : "files",
+             static_cast<int64_t>(totals.directories), totals.directories == 1 ? "dir" : "dirs");
+  if (allocatedLine) {
+    FormatText(piece, "    %Lq bytes allocated", static_cast<int64_t>(totals.allocated));
+    line += piece;
+  }
+  out_.Line(line);
+}
+
+int DirCommand::ListDirectory(const std::string& directory, const std::string& pattern,
+                              bool subdirectory, Totals& grand) {
+  const bool header = !(flags_ & (kNoHeader | kBare | kFullPaths));
+  const bool footer = !(flags_ & (kNoFooter | kBare | kFullPaths));
+  const bool recurse = flags_ & kRecurse;
+  const Totals before = grand;
+  int result = 0;
+
+  Listing listing;
+  const int error = Collect(directory, pattern, listing);
+  if (listing.entries.empty() && error != 0 &&
+      (!recurse || error != platform::kErrorFileNotFound)) {
+    result = Report(error == 18 ? platform::kErrorFileNotFound : error, directory + pattern);
+  }
+  Sort(listing);
+
+  Totals here;
+  if (!listing.entries.empty()) {
+    if (header) {
+      if (subdirectory) out_.EndLine();
+      std::string shown = directory + pattern;
+      if (flags_ & kUpperCase) UpperAscii(shown);
+      if (flags_ & kLowerCase) LowerAscii(shown);
+      out_.Line(" Directory of  " + shown);
+      out_.EndLine();
+    }
+    PrintEntries(listing, directory);
+    for (const Listed& entry : listing.entries) {
+      here.bytes += static_cast<double>(entry.size);
+      if (allocationUnit_ > 0)
+        here.allocated += static_cast<double>(Allocated(entry, listing.Name(entry)));
+      if (entry.directory())
+        ++here.directories;
+      else
+        ++here.files;
+    }
+  }
+  grand.bytes += here.bytes;
+  grand.allocated += here.allocated;
+  grand.files += here.files;
+  grand.directories += here.directories;
+  if (footer && (!listing.entries.empty() || !recurse))
+    PrintCounts(here, allocationUnit_ > 0 && here.files > 0);
+  if (!recurse) return result;
+
+  // The subdirectories, in the listing's order: taken from the listing when
+  // it holds every one of them, else looked for again.
+  std::vector<std::string> subdirectories;
+  const bool complete = pattern == "*" && !(flags_ & kDescriptionFilter) &&
+                        (gRequiredAttributes | gExcludedAttributes) == 0;
+  auto take = [&](const Listing& from) {
+    for (const Listed& entry : from.entries) {
+      const std::string_view name = from.Name(entry);
+      if (entry.directory() && !entry.link && !IsDotName(name)) subdirectories.emplace_back(name);
+    }
+  };
+  if (complete && !(flags_ & (kLowerCase | kUpperCase))) {
+    take(listing);
+  } else {
+    listing = Listing{};
+    const uint32_t savedMask = mask_;
+    const uint32_t savedFlags = flags_;
+    mask_ = (mask_ & 0xFF) | platform::kAttrDirectory;
+    flags_ &= ~(kDescriptionFilter | kLowerCase | kUpperCase);
+    FileEntry entry;
+    Collect(directory, "*", listing);
+    mask_ = savedMask;
+    flags_ = savedFlags;
+    std::erase_if(listing.entries, [](const Listed& entry) { return !entry.directory(); });
+    Sort(listing);
+    take(listing);
+  }
+  listing = Listing{};  // freed before the levels below are read
+
+  for (const std::string& name : subdirectories) {
+    const int below = ListDirectory(directory + name + "/", pattern, true, grand);
+    if (below == kResultCancelled) return kResultCancelled;
+    if (below != 0) result = below;
+  }
+  const bool grew = grand.files + grand.directories > before.files + before.directories;
+  if (footer && !subdirectories.empty() && grew) {
+    Totals tree;
+    tree.bytes = grand.bytes - before.bytes;
+    tree.allocated = grand.allocated - before.allocated;
+    tree.files = grand.files - before.files;
+    tree.directories = grand.directories - before.directories;
+    out_.EndLine();
+    out_.Line("    Total for:  " + directory + pattern);
+    PrintCounts(tree, allocationUnit_ > 0);
+  }
+  return result;
+}
+
+int DirCommand::ListArgument(const std::string& argument) {
+  // A bare listing of a tree names each file by its full path; full paths
+  // are never justified.
+  if ((flags_ & kBare) && (flags_ & kRecurse)) flags_ |= kFullPaths;
+  if (flags_ & kFullPaths) flags_ &= ~kJustify;
+  const std::optional<std::string> full = FullPath(argument, false);
+  if (!full) return 2;
+  long_ = (flags_ & kLongLayout) || !(flags_ & kShortLayout);
+
+  std::string directory, pattern;
+  if (IsDirectory(*full)) {
+    directory = *full;
+    pattern = "*";
+  } else {
+    const size_t slash = full->rfind('/');
+    directory = full->substr(0, slash);
+    pattern = full->substr(slash + 1);
+    if (!long_ && pattern.find(';') == std::string::npos && !pattern.empty()) {
+      if (pattern[0] == '.')
+        pattern.insert(0, "*");
+      else if (pattern.find('.') == std::string::npos && pattern.back() != '*' &&
+               pattern.back() != '?')
+        pattern += '*';
+    }
+  }
+  if (directory.empty() || directory.back() != '/') directory += '/';
+
+  platform::VolumeInfo volume;
+  if (const int error = platform::QueryVolume(directory, volume); error != 0) {
+    // Reported with the name as given, not the directory part.
+    if (error == ENOENT) return Report(platform::kErrorFileNotFound, *full);
+    if (error == ENOTDIR) return Report(platform::kErrorPathNotFound, *full);
+    return Report(platform::Os2ErrorFromErrno(error), directory);
+  }
+  allocationUnit_ = volume.allocationUnit;
+
+  coloured_ = out_.console() && !(flags_ & (kNoColours | kSummaryOnly));
+  colours_.clear();
+  if (coloured_) {
+    std::optional<std::string> list = GetEnvironmentValue("COLORDIR");
+    const std::string text = list ? *list : std::string(gOptions->Text(gOptions->ColorDir));
+    colours_ = ParseDirColours(text, TheScreen().DefaultColorsAttribute() >> 4);
+    coloured_ = !colours_.empty();
+  }
+
+  if (!(flags_ & (kNoHeader | kBare | kFullPaths))) {
+    out_.EndLine();
+    std::string line;
+    FormatText(line, " Volume in %s is %-12s", volume.mountPoint,
+               volume.label.empty() ? std::string("unlabeled") : volume.label);
+    if (volume.serial != 0) {
+      std::string piece;
+      FormatText(piece, "   Serial number is %04x:%04x", volume.serial >> 16,
+                 volume.serial & 0xFFFF);
+      line += piece;
+    }
+    out_.Line(line);
+  }
+
+  Totals grand;
+  const int result = ListDirectory(directory, pattern, false, grand);
+  if (!(flags_ & (kNoFooter | kBare | kFullPaths)) && allocationUnit_ > 0) {
+    std::string line;
+    FormatText(line, "%15Lq bytes free", static_cast<int64_t>(volume.freeBytes));
+    out_.Line(line);
+  }
+  return result;
+}
+
+}  // namespace
+
+int CmdDir(int, char**) {
+  const std::string& typed = gShell.currentCommandText;
+  const bool commaForm = typed.size() > 3 && typed[3] == ',';
+  DirCommand command;
+  return command.Run(std::string(CurrentArgumentText()), commaForm);
+}
+
+}  // namespace crvn

@@ -1,0 +1,133 @@
+#include "shell/files/dir_format.h"
+
+#include "platform/dirs.h"
+#include "shell/base/ascii.h"
+#include "shell/base/colors.h"
+#include "shell/base/format.h"
+#include "shell/files/wildcard.h"
+
+namespace crvn {
+
+namespace {
+
+constexpr uint64_t kMegabyte = 1048576;
+constexpr int kWhite = 7;
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The words that name an attribute in the colour list, with their bits.
+struct AttributeWord {
+  std::string_view word;
+  uint32_t bit;
+};
+constexpr AttributeWord kAttributeWords[] = {
+    {"dirs", platform::kAttrDirectory},  {"rdonly", platform::kAttrReadOnly},
+    {"hidden", platform::kAttrHidden},   {"system", platform::kAttrSystem},
+    {"archive", platform::kAttrArchive},
+};
+
+}  // namespace
+
+std::string FourColumnSize(uint64_t size) {
+  std::string text;
+  if (size >= kMegabyte && size < 10 * kMegabyte) {
+    FormatText(text, " %u.%uM", static_cast<uint32_t>(size / kMegabyte),
+               static_cast<uint32_t>((size % kMegabyte) * 10 / kMegabyte));
+    return text;
+  }
+  static constexpr char kUnits[] = "KMGTPE";
+  size_t unit = 0;
+  uint64_t value = size / 1024 + (size % 1024 != 0);
+  while (value > 999 && unit + 1 < sizeof kUnits - 1) {
+    value = value / 1024 + (value % 1024 != 0);
+    ++unit;
+  }
+  FormatText(text, "%4u%c", static_cast<uint32_t>(value), kUnits[unit]);
+  return text;
+}
+
+std::string AttributeLetters(uint32_t attributes) {
+  std::string letters = "_____";
+  if (attributes & platform::kAttrReadOnly) letters[0] = 'R';
+  if (attributes & platform::kAttrHidden) letters[1] = 'H';
+  if (attributes & platform::kAttrSystem) letters[2] = 'S';
+  if (attributes & platform::kAttrArchive) letters[3] = 'A';
+  if (attributes & platform::kAttrDirectory) letters[4] = 'D';
+  return letters;
+}
+
+size_t DisplayWidth(std::string_view text) {
+  size_t columns = 0;
+  for (char c : text) columns += !IsContinuation(c);
+  return columns;
+}
+
+std::string_view FitColumns(std::string_view text, size_t columns) {
+  size_t used = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuation(text[i])) continue;
+    if (used == columns) return text.substr(0, i);
+    ++used;
+  }
+  return text;
+}
+
+void AppendPadded(std::string& line, std::string_view text, size_t columns) {
+  line += text;
+  const size_t width = DisplayWidth(text);
+  if (width < columns) line.append(columns - width, ' ');
+}
+
+std::vector<DirColour> ParseDirColours(std::string_view list, int background) {
+  constexpr size_t kPatternLength = 29, kColourLength = 30;
+  std::vector<DirColour> colours;
+  size_t waiting = 0;  // patterns at the end of `colours` still without a colour
+  size_t i = 0;
+  while (i < list.size()) {
+    const char c = list[i];
+    if (c == ' ' || c == '\t' || c == ';') {
+      ++i;
+      continue;
+    }
+    if (c == ':') {
+      // The colour text runs to the next ';'.
+      const size_t end = std::min(list.find(';', i + 1), list.size());
+      const std::string_view text = list.substr(i + 1, std::min(end - i - 1, kColourLength));
+      const ParsedColor parsed = ParseColor(text);
+      int attribute = -1;
+      if (parsed.foreground >= 0)
+        attribute =
+            (parsed.background >= 0 ? parsed.background : background) * 16 + parsed.foreground;
+      for (size_t k = colours.size() - waiting; k < colours.size(); ++k)
+        colours[k].attribute = attribute;
+      waiting = 0;
+      i = end;
+      continue;
+    }
+    size_t end = i;
+    while (end < list.size() && list[end] != ' ' && list[end] != '\t' && list[end] != ':' &&
+           list[end] != ';')
+      ++end;
+    colours.push_back(
+        {std::string(list.substr(i, std::min(end - i, kPatternLength))), background * 16 + kWhite});
+    ++waiting;
+    i = end;
+  }
+  return colours;
+}
+
+int DirColourFor(const std::vector<DirColour>& colours, std::string_view name,
+                 uint32_t attributes) {
+  const size_t dot = name.rfind('.');
+  const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  for (const DirColour& colour : colours) {
+    if (MatchWildcard(colour.pattern, extension, true) == 0) return colour.attribute;
+    if (colour.pattern.size() <= 3) continue;
+    for (const AttributeWord& word : kAttributeWords)
+      if (EqualsNoCase(colour.pattern, word.word) && (attributes & word.bit))
+        return colour.attribute;
+  }
+  return -1;
+}
+
+}  // namespace crvn

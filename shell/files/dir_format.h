@@ -1,0 +1,44 @@
+#pragma once
+// The pieces of DIR's lines that stand on their own: the size in five
+// characters of the four-column layout, the attribute letters, display
+// widths of names, and the colour list of COLORDIR / ColorDir.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crvn {
+
+// A size in five characters: " 1.5M" from 1 MB up to 10 MB (the tenths cut,
+// never rounded), otherwise the
+// size in K, M, G, T, P or E (each step divides by 1024, rounding up) once
+// it is at most 999 ("   1K" for 1000 bytes).
+std::string FourColumnSize(uint64_t size);
+
+// "RHSAD" with '_' for each attribute the bits do not hold ("R__A_").
+std::string AttributeLetters(uint32_t attributes);
+
+// The columns a text takes on the screen: one per UTF-8 character (a byte
+// that is not UTF-8 counts as one).
+size_t DisplayWidth(std::string_view text);
+// The longest start of `text` that takes at most `columns` columns.
+std::string_view FitColumns(std::string_view text, size_t columns);
+// `text` padded with blanks to `columns` columns (never cut).
+void AppendPadded(std::string& line, std::string_view text, size_t columns);
+
+// One item of the colour list: a pattern for the extension, or one of the
+// words "dirs", "rdonly", "hidden", "system", "archive".
+struct DirColour {
+  std::string pattern;
+  int attribute = -1;  // background * 16 + foreground; -1 the default colour
+};
+// Reads "pattern... : colour ; pattern... : colour": each pattern gets the
+// colour after the next ':'; patterns without one get white on
+// `background`.
+std::vector<DirColour> ParseDirColours(std::string_view list, int background);
+// The colour of an entry: the first pattern that matches its extension, or
+// names an attribute the entry has; -1 when none does.
+int DirColourFor(const std::vector<DirColour>& colours, std::string_view name, uint32_t attributes);
+
+}  // namespace crvn
