@@ -1,8 +1,13 @@
 #include "platform/extattr.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace crvn::platform {
 
@@ -22,6 +27,72 @@ int ReadExtendedAttribute(const std::string& path, const std::string& name, std:
     if (errno != ERANGE) return errno;
   }
   return ERANGE;
+}
+
+namespace {
+
+// listxattrat and getxattrat (Linux 6.13).
+constexpr long kGetxattratCall = 464;
+constexpr long kListxattratCall = 465;
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> gNoXattrat{false};
+
+constexpr std::string_view kUserPrefix = "user.";
+constexpr std::string_view kRecordName = "user.crvn.attrib";
+
+// The names' list of the file; -1 with errno (ENOSYS: no such call).
+ssize_t ListNames(int directoryFd, const std::string& name, const std::string& path, char* buffer,
+                  size_t size) {
+  if (directoryFd >= 0 && !gNoXattrat) {
+    const long listed = syscall(kListxattratCall, directoryFd, name.c_str(), 0, buffer, size);
+    if (listed >= 0 || errno != ENOSYS) return listed;
+    gNoXattrat = true;
+  }
+  return size == 0 ? listxattr(path.c_str(), nullptr, 0) : listxattr(path.c_str(), buffer, size);
+}
+
+ssize_t ValueSize(int directoryFd, const std::string& name, const std::string& path,
+                  const std::string& attribute) {
+  if (directoryFd >= 0 && !gNoXattrat) {
+    XattrArgs args{0, 0, 0};
+    const long size = syscall(kGetxattratCall, directoryFd, name.c_str(), 0, attribute.c_str(),
+                              &args, sizeof args);
+    if (size >= 0 || errno != ENOSYS) return size;
+  }
+  return getxattr(path.c_str(), attribute.c_str(), nullptr, 0);
+}
+
+}  // namespace
+
+uint32_t ExtendedAttributeSizeAt(int directoryFd, const std::string& name,
+                                 const std::string& path) {
+  // Most files have no list or a short one: one call reads it.
+  char small[512];
+  std::string large;
+  ssize_t length = ListNames(directoryFd, name, path, small, sizeof small);
+  const char* names = small;
+  if (length < 0 && errno == ERANGE) {
+    const ssize_t needed = ListNames(directoryFd, name, path, nullptr, 0);
+    if (needed <= 0) return 0;
+    large.resize(static_cast<size_t>(needed));
+    length = ListNames(directoryFd, name, path, large.data(), large.size());
+    names = large.data();
+  }
+  if (length <= 0) return 0;
+  uint64_t total = 0;
+  for (size_t start = 0; start < static_cast<size_t>(length);) {
+    const std::string_view attribute(names + start, strnlen(names + start, length - start));
+    start += attribute.size() + 1;
+    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName)
+      continue;
+    const ssize_t value = ValueSize(directoryFd, name, path, std::string(attribute));
+    total += attribute.size() - kUserPrefix.size() + (value > 0 ? static_cast<uint64_t>(value) : 0);
+  }
+  return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }
 
 }  // namespace crvn::platform

@@ -2,6 +2,7 @@
 // Named extended attributes of a file: the user. attributes that hold what
 // the shell keeps beside a file (its description in .SUBJECT, for one).
 
+#include <cstdint>
 #include <string>
 
 namespace crvn::platform {
@@ -10,5 +11,11 @@ namespace crvn::platform {
 // `value`. Returns 0, ENODATA when the file has none of that name, or another
 // errno.
 int ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value);
+
+// The size of the extended-attribute list of `name` in the directory open as
+// `directoryFd`: the names (without "user.") and values of its user
+// attributes, the attribute record not counted. Read relative to the
+// directory where the kernel can (Linux 6.13), else through the path.
+uint32_t ExtendedAttributeSizeAt(int directoryFd, const std::string& name, const std::string& path);
 
 }  // namespace crvn::platform

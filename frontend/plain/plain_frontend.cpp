@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
+#include "shell/base/output.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/editor/console_keys.h"
@@ -33,8 +34,11 @@ std::string SgrOf(int attribute) {
   if (foreground & 8) sgr += "1;";
   if (attribute & 0x80) sgr += "5;";
   sgr += std::to_string(30 + kSgrColour[foreground & 7]);
-  sgr += ';';
-  sgr += std::to_string(40 + kSgrColour[background]);
+  // A foreground alone keeps the terminal's own background.
+  if (!(attribute & kKeepBackground)) {
+    sgr += ';';
+    sgr += std::to_string(40 + kSgrColour[background]);
+  }
   sgr += 'm';
   return sgr;
 }

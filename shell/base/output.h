@@ -16,6 +16,10 @@ constexpr int kStdErr = 2;
 
 // Writes bytes to a handle; returns false on a write error.
 bool WriteHandle(int handle, std::string_view data);
+// An attribute flag: only the foreground (bits 0-3) is chosen, on the
+// console's own background (a terminal's, or the window's default colours).
+constexpr int kKeepBackground = 0x100;
+
 // Writes with a colour attribute when the handle is the console (-1: default).
 bool WriteHandleColour(int handle, std::string_view data, int attribute);
 

@@ -18,6 +18,8 @@
 #include <cwchar>
 #include <new>
 
+#include "shell/base/output.h"
+
 namespace crvn {
 namespace {
 
@@ -411,6 +413,8 @@ void ScreenBuffer::Write(std::string_view text, int attribute, int flags) {
   if (!EnsureStore()) return;
   WaitWhilePaused();
   BeginChange();
+  if (attribute >= 0 && (attribute & kKeepBackground))
+    attribute = (DefaultColorsAttribute() & 0xF0) | (attribute & 0x0F);
   if (decoder_.codePage() != CurrentCodePage()) decoder_.Reset(CurrentCodePage());
   const bool ansi = settings_.ansi;
   const bool interpret = ansi && !(flags & kScreenRaw);

@@ -32,7 +32,6 @@
 #include "shell/config/options.h"
 #include "shell/console/pager.h"
 #include "shell/console/screen.h"
-#include "shell/console/screen_buffer.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/dir_format.h"
 #include "shell/files/findfile.h"
@@ -116,6 +115,27 @@ struct Listing {
   }
 };
 
+// `value` right-aligned in `width` columns, with the country's thousands
+// separator when `grouped` (as "%15Lq" prints it, without the formatter's
+// cost on every line of a long listing).
+void AppendNumber(std::string& line, uint64_t value, size_t width, bool grouped) {
+  char digits[32];
+  size_t count = 0;
+  const char separator = grouped ? gCountry.thousands : '\0';
+  int inGroup = 0;
+  do {
+    if (separator != '\0' && inGroup == 3) {
+      digits[count++] = separator;
+      inGroup = 0;
+    }
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++inGroup;
+  } while (value != 0);
+  if (count < width) line.append(width - count, ' ');
+  while (count > 0) line += digits[--count];
+}
+
 void LowerAscii(std::string& text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -193,6 +213,7 @@ class DirCommand {
   std::string LongLine(const Listing& listing, const Listed& entry) const;
   void PrintWithDescription(std::string line, const std::string& description, int colour);
   std::string Stamp(uint32_t stamp, bool longLayout) const;
+  std::string StampText(uint32_t stamp, bool longLayout) const;
   uint64_t Allocated(const Listed& entry, std::string_view name) const;
   void PrintCounts(const Totals& totals, bool allocatedLine);
   int Columns() const;
@@ -219,6 +240,9 @@ class DirCommand {
   std::optional<ScreenPager> pager_;
   DirOutput out_;
   size_t printed_ = 0;
+  mutable uint32_t lastStamp_ = 0;
+  mutable bool lastStampLong_ = false;
+  mutable std::string lastStampText_;
 };
 
 int DirCommand::ReadSwitch(std::string_view word) {
@@ -506,6 +530,16 @@ uint64_t DirCommand::Allocated(const Listed& entry, std::string_view name) const
 // "  hh:mm" with the a/p marker (a blank in 24-hour countries); in the short
 // layout two blanks, the date, a blank and the time in six columns.
 std::string DirCommand::Stamp(uint32_t stamp, bool longLayout) const {
+  // The entries of a directory share few stamps: the last one is kept.
+  if (stamp == lastStamp_ && longLayout == lastStampLong_ && !lastStampText_.empty())
+    return lastStampText_;
+  lastStamp_ = stamp;
+  lastStampLong_ = longLayout;
+  lastStampText_ = StampText(stamp, longLayout);
+  return lastStampText_;
+}
+
+std::string DirCommand::StampText(uint32_t stamp, bool longLayout) const {
   const uint16_t date = static_cast<uint16_t>(stamp >> 16), time = static_cast<uint16_t>(stamp);
   if (date == 0) return std::string(longLayout ? 16 : 17, ' ');
   std::string text = longLayout ? std::string() : std::string("  ");
@@ -558,8 +592,7 @@ std::string DirCommand::ShortCell(const Listing& listing, const Listed& entry, i
   if (entry.directory()) {
     cell += " <DIR>   ";
   } else {
-    FormatText(piece, "%9q", static_cast<int64_t>(size));
-    cell += piece;
+    AppendNumber(cell, size, 9, false);
   }
   cell += Stamp(entry.stamp, false);
   return cell;
@@ -856,7 +889,7 @@ int DirCommand::ListArgument(const std::string& argument) {
   if (coloured_) {
     std::optional<std::string> list = GetEnvironmentValue("COLORDIR");
     const std::string text = list ? *list : std::string(gOptions->Text(gOptions->ColorDir));
-    colours_ = ParseDirColours(text, TheScreen().DefaultColorsAttribute() >> 4);
+    colours_ = ParseDirColours(text);
     coloured_ = !colours_.empty();
   }
 

@@ -4,6 +4,7 @@
 #include "shell/base/ascii.h"
 #include "shell/base/colors.h"
 #include "shell/base/format.h"
+#include "shell/base/output.h"
 #include "shell/files/wildcard.h"
 
 namespace crvn {
@@ -78,7 +79,7 @@ void AppendPadded(std::string& line, std::string_view text, size_t columns) {
   if (width < columns) line.append(columns - width, ' ');
 }
 
-std::vector<DirColour> ParseDirColours(std::string_view list, int background) {
+std::vector<DirColour> ParseDirColours(std::string_view list) {
   constexpr size_t kPatternLength = 29, kColourLength = 30;
   std::vector<DirColour> colours;
   size_t waiting = 0;  // patterns at the end of `colours` still without a colour
@@ -97,7 +98,7 @@ std::vector<DirColour> ParseDirColours(std::string_view list, int background) {
       int attribute = -1;
       if (parsed.foreground >= 0)
         attribute =
-            (parsed.background >= 0 ? parsed.background : background) * 16 + parsed.foreground;
+            (parsed.background >= 0 ? parsed.background * 16 : kKeepBackground) + parsed.foreground;
       for (size_t k = colours.size() - waiting; k < colours.size(); ++k)
         colours[k].attribute = attribute;
       waiting = 0;
@@ -109,7 +110,7 @@ std::vector<DirColour> ParseDirColours(std::string_view list, int background) {
            list[end] != ';')
       ++end;
     colours.push_back(
-        {std::string(list.substr(i, std::min(end - i, kPatternLength))), background * 16 + kWhite});
+        {std::string(list.substr(i, std::min(end - i, kPatternLength))), kKeepBackground + kWhite});
     ++waiting;
     i = end;
   }

@@ -31,12 +31,12 @@ void AppendPadded(std::string& line, std::string_view text, size_t columns);
 // words "dirs", "rdonly", "hidden", "system", "archive".
 struct DirColour {
   std::string pattern;
-  int attribute = -1;  // background * 16 + foreground; -1 the default colour
+  int attribute = -1;  // background * 16 + foreground, or kKeepBackground + foreground
 };
 // Reads "pattern... : colour ; pattern... : colour": each pattern gets the
-// colour after the next ':'; patterns without one get white on
-// `background`.
-std::vector<DirColour> ParseDirColours(std::string_view list, int background);
+// colour after the next ':'; patterns without one get white. A colour
+// without a background keeps the console's (kKeepBackground).
+std::vector<DirColour> ParseDirColours(std::string_view list);
 // The colour of an entry: the first pattern that matches its extension, or
 // names an attribute the entry has; -1 when none does.
 int DirColourFor(const std::vector<DirColour>& colours, std::string_view name, uint32_t attributes);

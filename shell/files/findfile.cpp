@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/extattr.h"
 #include "platform/files.h"
 #include "shell/base/arguments.h"
 #include "shell/base/ascii.h"
@@ -632,7 +633,7 @@ uint64_t FileEntry::AllocatedSize() {
 
 uint32_t FileEntry::ExtendedAttributeSize() {
   if (!haveEaSize_) {
-    eaSize_ = platform::ExtendedAttributeSize(FullName());
+    eaSize_ = platform::ExtendedAttributeSizeAt(directoryFd_, name, FullName());
     haveEaSize_ = true;
   }
   return eaSize_;

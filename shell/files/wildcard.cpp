@@ -321,6 +321,15 @@ int CompareListingText(std::string_view a, std::string_view b, bool numericRuns)
       if (const int order = CompareDigitRuns(a, i, b, j); order != 0) return order;
       continue;
     }
+    const auto byteA = static_cast<unsigned char>(a[i]), byteB = static_cast<unsigned char>(b[j]);
+    if (byteA < 0x80 && byteB < 0x80 && byteA != 0 && byteB != 0) {
+      // The common case, without decoding.
+      const char32_t x = AsciiUpperCode(byteA), y = AsciiUpperCode(byteB);
+      if (x != y) return x < y ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const Char x = reader.At(a, i), y = reader.At(b, j);
     if (x.code != y.code) return x.code < y.code ? -1 : 1;
     i += x.length ? x.length : 1;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "shell/base/output.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/wildcard.h"
 
@@ -63,15 +64,16 @@ TEST(AttributeLetters, Order) {
 
 TEST(DirColours, ListAndMatching) {
   // "bri whi on blu" is 0x1F; patterns without a colour of their own take
-  // the next one; a last pattern without any gets white on the background.
-  const auto colours = ParseDirColours("exe com: bri whi on blu; t?t : red;dirs:gre; zip", 1);
+  // the next one; a last pattern without any gets white; a colour without a
+  // background keeps the console's.
+  const auto colours = ParseDirColours("exe com: bri whi on blu; t?t : red;dirs:gre; zip");
   ASSERT_EQ(colours.size(), 5u);
   EXPECT_EQ(DirColourFor(colours, "run.EXE", 0x20), 0x1F);
   EXPECT_EQ(DirColourFor(colours, "a.com", 0x20), 0x1F);
-  EXPECT_EQ(DirColourFor(colours, "notes.txt", 0x20), 0x14);  // red on the background
-  EXPECT_EQ(DirColourFor(colours, "sub", 0x10), 0x12);
+  EXPECT_EQ(DirColourFor(colours, "notes.txt", 0x20), kKeepBackground + 4);  // red
+  EXPECT_EQ(DirColourFor(colours, "sub", 0x10), kKeepBackground + 2);
   EXPECT_EQ(DirColourFor(colours, "sub.exe", 0x10), 0x1F);  // the extension comes first
-  EXPECT_EQ(DirColourFor(colours, "a.zip", 0x20), 0x17);
+  EXPECT_EQ(DirColourFor(colours, "a.zip", 0x20), kKeepBackground + 7);
   EXPECT_EQ(DirColourFor(colours, "a.c", 0x20), -1);
   EXPECT_EQ(DirColourFor(colours, "exe", 0x20), -1);  // no extension at all
 }

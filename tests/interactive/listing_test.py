@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""DIR where it meets the machine and the terminal: the volume and free-space
+lines (which depend on the file system), the totals of a tree, the page
+prompt with Escape, colours at a terminal and never in a pipe, and Ctrl+C in
+the middle of a long listing.
+
+Usage: listing_test.py PATH-TO-CRVNOS2
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+import harness
+from harness import read_until, start_at_prompt
+
+PAGE_PROMPT = b"Press ESC to quit or another key to continue..."
+
+
+def run(shell, home, command, **extra):
+    return subprocess.run([shell, "/C", command], capture_output=True, cwd=home, timeout=60,
+                          env=harness.clean_env(home, **extra))
+
+
+def make_tree(home):
+    """top/a.txt (5 bytes), top/one/b.txt (9), top/one/deep/c.txt (2)."""
+    for path, size in (("top/a.txt", 5), ("top/one/b.txt", 9), ("top/one/deep/c.txt", 2)):
+        full = os.path.join(home, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write("x" * size)
+
+
+def test_header_totals_and_free_space(shell, home):
+    make_tree(home)
+    top = os.path.join(home, "top")
+    unit = os.statvfs(top).f_frsize
+    done = run(shell, home, "dir /s /h top")
+    assert done.returncode == 0, done
+    lines = done.stdout.decode().split("\n")
+    assert lines[0] == "", lines
+    assert re.fullmatch(r" Volume in /\S* is .{12}(   Serial number is [0-9A-F]{4}:[0-9A-F]{4})?",
+                        lines[1]), lines[1]
+    assert lines[2] == f" Directory of  {top}/*", lines[2]
+
+    def counts(size, files, dirs, allocated):
+        text = (f"{size:>15,} bytes in {files} {'file' if files == 1 else 'files'} and "
+                f"{dirs} {'dir' if dirs == 1 else 'dirs'}")
+        return text + f"    {allocated:,} bytes allocated"
+
+    # Each file and each directory entry takes one allocation unit.
+    footers = [l for l in lines if "bytes in" in l]
+    assert footers == [counts(5, 1, 1, 2 * unit), counts(9, 1, 1, 2 * unit),
+                       counts(2, 1, 0, unit), counts(11, 2, 1, 3 * unit),
+                       counts(16, 3, 2, 5 * unit)], footers
+    totals = [l for l in lines if "Total for" in l]
+    assert totals == [f"    Total for:  {top}/one/*", f"    Total for:  {top}/*"], totals
+    assert re.fullmatch(r" *[\d,]+ bytes free", lines[-2]) and len(lines[-2]) >= 25, lines[-2]
+    free = int(lines[-2].split()[0].replace(",", ""))
+    available = os.statvfs(top).f_bavail * unit
+    assert abs(free - available) < 64 * 1024 * 1024, (free, available)
+
+
+def test_colours_on_the_console_only(shell, home):
+    for name in ("prog.exe", "notes.txt"):
+        open(os.path.join(home, name), "w").close()
+    piped = run(shell, home, "dir /b", COLORDIR="exe: bri red")
+    assert b"\x1b" not in piped.stdout and b"prog.exe" in piped.stdout, piped
+    pid, fd, out = start_at_prompt(shell, home, directory=home, COLORDIR="exe: bri red")
+    os.write(fd, b"dir /b *.exe *.txt\n")
+    read_until(fd, b"notes.txt", out)
+    assert re.search(rb"\x1b\[[0-9;]*31m[^\n]*prog\.exe", out[0]), out[0]
+    assert not re.search(rb"\x1b\[[0-9;]*31m[^\n]*notes\.txt", out[0]), out[0]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
+def test_page_prompt_and_escape(shell, home):
+    """DIR /P stops after each screenful; a key goes on, Escape ends the
+    listing as a break does (result 3)."""
+    os.makedirs(os.path.join(home, "many"))
+    for i in range(40):
+        open(os.path.join(home, "many", f"file{i:02d}.txt"), "w").close()
+    pid, fd, out = start_at_prompt(shell, home, directory=home, rows=8)
+    os.write(fd, b"dir /p /b many\n")
+    read_until(fd, PAGE_PROMPT, out)
+    assert b"file00.txt" in out[0] and b"file10.txt" not in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b" ")
+    read_until(fd, PAGE_PROMPT, out)
+    assert b"file07.txt" in out[0] and b"file39.txt" not in out[0], out[0]
+    out[0] = b""
+    os.write(fd, b"\x1b")
+    read_until(fd, b"$ ", out)
+    assert b"file39.txt" not in out[0], out[0]
+    os.write(fd, b"echo result %_?\n")
+    read_until(fd, b"result 3", out)
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
+def test_break_in_a_long_listing(shell, home):
+    """Ctrl+C during DIR /S of a large tree ends it at once with result 3."""
+    for d in range(60):
+        path = os.path.join(home, "big", f"d{d:02d}")
+        os.makedirs(path)
+        for f in range(300):
+            open(os.path.join(path, f"f{f}"), "w").close()
+    pid, fd, out = start_at_prompt(shell, home, directory=home)
+    os.write(fd, b"for /l %i in (1,1,20) do dir /s big\n")
+    read_until(fd, b"Directory of", out)
+    os.write(fd, b"\x03")
+    read_until(fd, b"^C", out)
+    out[0] = out[0][out[0].index(b"^C") + 2:]
+    read_until(fd, b"$ ", out)
+    os.write(fd, b"echo result %_?\n")
+    read_until(fd, b"result 3", out)
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
+def main():
+    return harness.run_tests((test_header_totals_and_free_space, test_colours_on_the_console_only,
+                              test_page_prompt_and_escape, test_break_in_a_long_listing))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
