@@ -781,7 +781,7 @@ int DirCommand::ListDirectory(const std::string& directory, const std::string& p
       out_.Line(" Directory of  " + shown);
       out_.EndLine();
     }
-    PrintEntries(listing, directory);
+    if (!(flags_ & kSummaryOnly)) PrintEntries(listing, directory);
     for (const Listed& entry : listing.entries) {
       here.bytes += static_cast<double>(entry.size);
       if (allocationUnit_ > 0)

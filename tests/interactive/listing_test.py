@@ -56,6 +56,10 @@ def test_header_totals_and_free_space(shell, home):
                        counts(16, 3, 2, 5 * unit)], footers
     totals = [l for l in lines if "Total for" in l]
     assert totals == [f"    Total for:  {top}/one/*", f"    Total for:  {top}/*"], totals
+    # /U: the same headers and totals without the entries.
+    summary = run(shell, home, "dir /s /u /h top").stdout.decode().split("\n")
+    assert [l for l in summary if "bytes in" in l] == footers, summary
+    assert not [l for l in summary if "txt" in l or "<DIR>" in l], summary
     assert re.fullmatch(r" *[\d,]+ bytes free", lines[-2]) and len(lines[-2]) >= 25, lines[-2]
     free = int(lines[-2].split()[0].replace(",", ""))
     available = os.statvfs(top).f_bavail * unit
