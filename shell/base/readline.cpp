@@ -89,8 +89,9 @@ void DiscardRestOfLine(int handle, bool pipe, LineEnds ends) {
 
 }  // namespace
 
-size_t ReadLine(int handle, std::string& line, size_t limit, LineEnds ends) {
+size_t ReadLine(int handle, std::string& line, size_t limit, LineEnds ends, bool* cutByCtrlZ) {
   line.clear();
+  if (cutByCtrlZ) *cutByCtrlZ = false;
   if (handle == kStdIn && IsConsole(kStdIn)) {
     const size_t consumed = ActiveFrontEnd().ReadConsoleLine(line, limit + 1);
     if (line.size() > limit) {
@@ -108,6 +109,7 @@ size_t ReadLine(int handle, std::string& line, size_t limit, LineEnds ends) {
   size_t stop, consumed;
   bool ended;
   ScanLineEnd(bytes, ends, stop, consumed, ended);
+  if (cutByCtrlZ) *cutByCtrlZ = stop < bytes.size() && bytes[stop] == '\x1a';
   if (stop > limit) {
     // A line longer than the limit is refused whole, never run in pieces.
     if (!ended) {

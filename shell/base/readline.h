@@ -16,8 +16,10 @@ enum class LineEnds { JoinRepeatedLf, TextFile };
 
 // Reads one line from `handle` into `line` (without its end); returns the
 // bytes consumed, 0 at the end of input. A line longer than `limit` is
-// reported ("Command line too long") and given as empty.
+// reported ("Command line too long") and given as empty. A Ctrl+Z ends the
+// input: the line before it is the last, and `cutByCtrlZ` (when given) tells
+// that it ended there rather than at a line end or the end of the input.
 size_t ReadLine(int handle, std::string& line, size_t limit,
-                LineEnds ends = LineEnds::JoinRepeatedLf);
+                LineEnds ends = LineEnds::JoinRepeatedLf, bool* cutByCtrlZ = nullptr);
 
 }  // namespace crvn

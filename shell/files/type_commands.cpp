@@ -168,11 +168,14 @@ void CopyInputLines(size_t limit, Write write) {
   std::string line;
   while (true) {
     PumpMessages(false);
-    if (ReadLine(kStdIn, line, limit) == 0) return;
+    bool cut = false;
+    if (ReadLine(kStdIn, line, limit, LineEnds::JoinRepeatedLf, &cut) == 0) return;
+    // A Ctrl+Z cuts its line, which is the last, and adds no line end (one
+    // typed at the console arrives inside the line).
     const size_t stop = line.find(kCtrlZ);
     if (stop == 0) return;
-    if (stop != std::string::npos) {
-      line.resize(stop);
+    if (stop != std::string::npos) line.resize(stop);
+    if (cut || stop != std::string::npos) {
       write(line);
       return;
     }
