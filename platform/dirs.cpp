@@ -30,6 +30,7 @@ namespace crvn::platform {
 namespace {
 
 constexpr char kRecordName[] = "user.crvn.attrib";
+constexpr char kMarkerName[] = "user.crvn.attrdir";
 constexpr std::string_view kUserPrefix = "user.";
 
 DIR* Stream(void* stream) { return static_cast<DIR*>(stream); }
@@ -109,6 +110,26 @@ ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t siz
   return got;
 }
 
+// The directory that `path` names its file in, as the path reads ("." for
+// a bare name); trailing slashes belong to the last component.
+std::string ParentOf(std::string_view path) {
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  const size_t slash = path.rfind('/', end - 1);
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+// The last component of `path`, trailing slashes left out.
+std::string_view LastComponent(std::string_view path) {
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  const size_t slash = path.rfind('/', end - 1);
+  const size_t start = slash == std::string_view::npos || end == 1 ? 0 : slash + 1;
+  return path.substr(start, end - start);
+}
+
 uint32_t LettersToBits(std::string_view letters) {
   uint32_t bits = 0;
   for (char c : letters) {
@@ -186,7 +207,24 @@ int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType know
   return 0;
 }
 
+bool DirectoryMarked(const std::string& directory) {
+  return getxattr(directory.empty() ? "." : directory.c_str(), kMarkerName, nullptr, 0) >= 0;
+}
+
+bool DirectoryMarkedAt(int directoryFd) {
+  return fgetxattr(directoryFd, kMarkerName, nullptr, 0) >= 0;
+}
+
+uint32_t UnrecordedAttributes(std::string_view name) {
+  return DotHidden(name) ? kAttrHidden | kAttrArchive : kAttrArchive;
+}
+
 uint32_t RecordAttributes(const std::string& path, std::string_view name) {
+  if (!DirectoryMarked(ParentOf(path))) return UnrecordedAttributes(name);
+  return MarkedRecordAttributes(path, name);
+}
+
+uint32_t MarkedRecordAttributes(const std::string& path, std::string_view name) {
   std::string letters;
   uint32_t bits = ReadRecord(path, letters) ? LettersToBits(letters) : kAttrArchive;
   if (DotHidden(name)) bits |= kAttrHidden;
@@ -430,12 +468,40 @@ uint32_t StatusAttributes(const FileStatus& status) {
   return bits;
 }
 
+namespace {
+
+// Marks `directory` unless it is marked already. 0 or the errno.
+int MarkDirectory(const std::string& directory) {
+  if (DirectoryMarked(directory)) return 0;
+  return setxattr(directory.c_str(), kMarkerName, "", 0, 0) == 0 ? 0 : errno;
+}
+
+// Writes the record `letters` of the file at `path`, or with `remove` takes
+// it away. The directories that name the file are marked before a record is
+// written (its own and, for a link, the target's). 0 or the errno.
+int WriteRecord(const std::string& path, const std::string& letters, bool remove) {
+  if (remove) {
+    // Removing a record needs no marker: an unmarked directory shows the
+    // file as unrecorded all the same.
+    return removexattr(path.c_str(), kRecordName) == 0 || errno == ENODATA ? 0 : errno;
+  }
+  if (const int error = MarkDirectory(ParentOf(path))) return error;
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // The target's own directory lists it too.
+    const std::string target = RealPath(path);
+    if (!target.empty())
+      if (const int error = MarkDirectory(ParentOf(target))) return error;
+  }
+  return setxattr(path.c_str(), kRecordName, letters.data(), letters.size(), 0) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 int SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return errno;
-  const size_t slash = path.rfind('/');
-  const std::string_view name =
-      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view name = LastComponent(path);
   const bool readOnly = !(st.st_mode & S_IWUSR);
   if (readOnly != bool(attributes & kAttrReadOnly)) {
     // Setting R takes every write bit away; clearing it gives the owner's back.
@@ -452,11 +518,7 @@ int SetFileAttributes(const std::string& path, uint32_t attributes) {
     if (attributes & kAttrArchive) letters += 'A';
     // A alone is what a file without a record has: no record is kept for it,
     // so hiding a file and showing it again leaves no trace.
-    if (letters == "A") {
-      if (removexattr(path.c_str(), kRecordName) != 0 && errno != ENODATA) return errno;
-    } else if (setxattr(path.c_str(), kRecordName, letters.data(), letters.size(), 0) != 0) {
-      return errno;
-    }
+    return WriteRecord(path, letters, letters == "A");
   }
   return 0;
 }
@@ -474,7 +536,8 @@ uint32_t ExtendedAttributeSize(const std::string& path) {
     const std::string_view attribute(names.data() + start,
                                      (end == std::string::npos ? names.size() : end) - start);
     start = end == std::string::npos ? names.size() : end + 1;
-    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName)
+    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName ||
+        attribute == kMarkerName)
       continue;
     const std::string full(attribute);
     const ssize_t value = getxattr(path.c_str(), full.c_str(), nullptr, 0);

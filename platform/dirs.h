@@ -12,6 +12,15 @@
 // and A the attribute record, the extended attribute `user.crvn.attrib`
 // holding letters such as "HSA". A file without a record counts as A alone.
 // Symbolic links are followed; a dangling link is described by the link itself.
+//
+// The directory marker: a directory in which any entry carries a record also
+// carries the extended attribute `user.crvn.attrdir`. Records are read only
+// in marked directories; in any other every entry counts as unrecorded (H for
+// a dot name, A), so a listing of an ordinary directory costs no call per
+// entry. SetFileAttributes marks the directory before it writes a record, and
+// writes none where the marker cannot be set. A record that another program
+// wrote into an unmarked directory is not seen. A marker whose records are
+// all gone only costs the reads.
 
 #include <cstdint>
 #include <string>
@@ -78,17 +87,32 @@ int StatAt(int directoryFd, const char* name, FileStatus& status,
 
 // The R and D bits that a file's status gives.
 uint32_t StatusAttributes(const FileStatus& status);
-// Only the H, S and A bits of the attribute record (A alone without one), and
-// H for a dot name.
+
+// Whether a directory carries the marker ("" is the current directory), or
+// the one open as directoryFd. A file system without user extended
+// attributes has no marked directories.
+bool DirectoryMarked(const std::string& directory);
+bool DirectoryMarkedAt(int directoryFd);
+// The H, S and A bits of a file in an unmarked directory: H for a dot name,
+// and A.
+uint32_t UnrecordedAttributes(std::string_view name);
+// Only the H, S and A bits of the file at `path` (`name` is its last
+// component): its attribute record when the directory that `path` names it
+// in is marked (A alone without a record), else UnrecordedAttributes.
 uint32_t RecordAttributes(const std::string& path, std::string_view name);
-// The same for `name` in the open directory directoryFd, or kRecordNeedsPath
-// on kernels that cannot read a record relative to a directory (the caller
-// reads it with RecordAttributes then).
+// The same for a file whose directory the caller knows to be marked: the
+// record is read without a look at the marker.
+uint32_t MarkedRecordAttributes(const std::string& path, std::string_view name);
+// The same for `name` in the open directory directoryFd, which the caller
+// knows to be marked, or kRecordNeedsPath on kernels that cannot read a
+// record relative to a directory (the caller reads it with
+// MarkedRecordAttributes then).
 constexpr uint32_t kRecordNeedsPath = 0x80000000;
 uint32_t RecordAttributesAt(int directoryFd, const char* name);
 
-// The attribute records of the names of one directory, read on a second
-// thread while the caller lists the directory and works through the names.
+// The attribute records of the names of one marked directory, read on a
+// second thread while the caller lists the directory and works through the
+// names.
 // A record costs the kernel a path lookup per file, about as much as a whole
 // pass of a simple batch loop, so a loop over a large directory would
 // otherwise take twice as long. The caller adds names as it lists them and
@@ -126,11 +150,15 @@ class RecordsAhead {
   Run* run_ = nullptr;
 };
 // Makes the R, H, S and A attributes of the file those of `attributes`
-// (D is ignored); writes only what differs. Returns 0 or the errno (the
-// record cannot be written where user extended attributes are unsupported).
+// (D is ignored); writes only what differs. A record is written only after
+// the directory that holds the file is marked (for a link, the link's and
+// the target's directories). Returns 0 or the errno (the record cannot be
+// written where user extended attributes are unsupported, or where the
+// marker cannot be set).
 int SetFileAttributes(const std::string& path, uint32_t attributes);
 // The size of the file's extended-attribute list: names and values of its
-// user attributes, the attribute record not counted.
+// user attributes, the attribute record and the directory marker not
+// counted.
 uint32_t ExtendedAttributeSize(const std::string& path);
 
 // A time as the file system's packed local date and time (date: day in bits

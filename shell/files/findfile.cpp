@@ -121,6 +121,7 @@ class FileSearch {
   bool NextMatching(platform::DirectoryListing& listing, FileEntry& entry);
   bool FillBatch(platform::DirectoryListing& listing);
   bool NeedsEveryRecord() const;
+  bool KeepsRecords(platform::DirectoryListing& listing, FileEntry& entry);
   bool InRanges(FileEntry& entry, const FileRanges& ranges) const;
   void SplitExclusions(const std::string& text);
 
@@ -212,6 +213,7 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
     entry.unresolvedDirectory_ = platform::JoinPath(platform::CurrentDirectory(), shownDirectory_);
   }
 
+  entry.marker_ = FileEntry::Marker::Unknown;
   hasSets_ = namePart_.find('[') != std::string::npos;
   exact_ = !HasWildcards(namePart_);
   exactDone_ = false;
@@ -336,9 +338,18 @@ bool FileSearch::NeedsEveryRecord() const {
          (platform::kAttrHidden | platform::kAttrSystem);
 }
 
+// Whether the listed directory carries the marker, asked once per element:
+// in one without it no record is read.
+bool FileSearch::KeepsRecords(platform::DirectoryListing& listing, FileEntry& entry) {
+  if (entry.marker_ == FileEntry::Marker::Unknown)
+    entry.marker_ = platform::DirectoryMarkedAt(listing.fd()) ? FileEntry::Marker::Marked
+                                                              : FileEntry::Marker::Unmarked;
+  return entry.marker_ == FileEntry::Marker::Marked;
+}
+
 // The next entry of the listing whose name fits the listing's pattern.
 bool FileSearch::NextMatching(platform::DirectoryListing& listing, FileEntry& entry) {
-  if (!NeedsEveryRecord()) {
+  if (!NeedsEveryRecord() || !KeepsRecords(listing, entry)) {
     const char* found;
     EntryType type;
     while (listing.Next(found, type)) {
@@ -562,14 +573,20 @@ void FileEntry::LoadStatus() {
 }
 
 uint32_t FileEntry::RecordBits() {
-  if (!haveRecord_) {
-    record_ = IsDotName(name)     ? 0
-              : directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, name.c_str())
-                                  : platform::kRecordNeedsPath;
-    if (record_ == platform::kRecordNeedsPath)
-      record_ = platform::RecordAttributes(FullName(), name);
-    haveRecord_ = true;
+  if (haveRecord_) return record_;
+  haveRecord_ = true;
+  if (IsDotName(name)) return record_ = 0;
+  if (marker_ == Marker::Unknown) {
+    // Found without a listing (an exact name), or by one that has not asked.
+    const bool marked = directoryFd_ >= 0 ? platform::DirectoryMarkedAt(directoryFd_)
+                                          : platform::DirectoryMarked(Directory());
+    marker_ = marked ? Marker::Marked : Marker::Unmarked;
   }
+  if (marker_ == Marker::Unmarked) return record_ = platform::UnrecordedAttributes(name);
+  record_ = directoryFd_ >= 0 ? platform::RecordAttributesAt(directoryFd_, name.c_str())
+                              : platform::kRecordNeedsPath;
+  if (record_ == platform::kRecordNeedsPath)
+    record_ = platform::MarkedRecordAttributes(FullName(), name);
   return record_;
 }
 
@@ -649,13 +666,15 @@ uint64_t FileEntry::Inode() {
   return status_.inode;
 }
 
-std::string FileEntry::FullName() {
+const std::string& FileEntry::Directory() {
   if (directory_.empty()) {
     directory_ = platform::RealPath(unresolvedDirectory_);
     if (directory_.empty()) directory_ = platform::AbsolutePath(unresolvedDirectory_);
     if (directory_.back() != '/') directory_ += '/';
   }
-  return directory_ + name;
+  return directory_;
 }
+
+std::string FileEntry::FullName() { return Directory() + name; }
 
 }  // namespace crvn

@@ -16,7 +16,10 @@
 // directory (in byte order) that differs only in case is taken.
 //
 // A file's status is read only when a filter or the caller asks for it: the
-// name and the directory test come from the listing itself.
+// name and the directory test come from the listing itself. Attribute
+// records are read only in a directory that carries the marker
+// (platform/dirs.h), which a search asks once per directory; in any other
+// the attributes come from the names alone.
 //
 // Names are returned as stored: every Linux file system keeps the case of
 // names, so the engine never changes it (FIND_KEEP_CASE is accepted and has
@@ -107,16 +110,22 @@ class FileEntry {
                                      FileEntry& entry, std::string* outPath);
   friend class FileSearch;
 
+  // Whether the directory of the entries carries the marker.
+  enum class Marker : uint8_t { Unknown, Marked, Unmarked };
+
   // A new found entry: what the listing said of it; nothing read yet.
   void Reset(std::string_view foundName, platform::EntryType type);
   void LoadStatus();
   uint32_t RecordBits();
+  // The resolved directory of the found file, ending in '/'.
+  const std::string& Directory();
 
   std::unique_ptr<FileSearch> search_;
   std::string unresolvedDirectory_;  // absolute, as typed
   std::string directory_;            // resolved when first needed, ending in '/'
   int directoryFd_ = -1;             // the open listing, while the search owns one
   platform::EntryType type_ = platform::EntryType::Unknown;
+  Marker marker_ = Marker::Unknown;  // asked once per element of a search
   bool haveStatus_ = false;
   bool haveRecord_ = false;
   bool haveStamps_ = false;

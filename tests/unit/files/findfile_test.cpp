@@ -46,9 +46,18 @@ class FindFileTest : public ::testing::Test {
     return path;
   }
   void MakeDir(const std::string& name) { fs::create_directories(dir_ + "/" + name); }
+  // A record as the shell writes it: its directory is marked first.
   void Record(const std::string& name, const char* letters) {
+    Mark(fs::path(dir_ + "/" + name).parent_path());
+    RecordOnly(name, letters);
+  }
+  // A record as another program may write it, the marker left as it is.
+  void RecordOnly(const std::string& name, const char* letters) {
     ASSERT_EQ(
         setxattr((dir_ + "/" + name).c_str(), "user.crvn.attrib", letters, strlen(letters), 0), 0);
+  }
+  void Mark(const std::string& directory) {
+    ASSERT_EQ(setxattr(directory.c_str(), "user.crvn.attrdir", "", 0, 0), 0);
   }
   // Sets both stamps to a local time.
   void Stamp(const std::string& name, int year, int month, int day, int hour, int minute) {
@@ -213,6 +222,51 @@ TEST_F(FindFileTest, RecordsOfALargeDirectory) {
         << *r;
   }
   entry_.CloseSearch();
+}
+
+// Records count only in a directory that carries the marker: elsewhere a
+// record (one written by another program) is not read, on every way the
+// engine reaches a file, and a marker set later is seen by the next search.
+TEST_F(FindFileTest, RecordsCountOnlyInMarkedDirectories) {
+  Names all = {"h", "plain", "s"};
+  for (const std::string& name : all) Make(name);
+  Make(".dot");
+  RecordOnly("h", "H");
+  RecordOnly("s", "S");
+  // Enough names for the records thread, had the directory been marked.
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    Make(name);
+    RecordOnly(name, "HS");
+    all.push_back(name);
+  }
+  std::sort(all.begin(), all.end());
+  Make("sub/x");
+  RecordOnly("sub/x", "H");
+
+  for (uint32_t own : {0u, FIND_OWN_HANDLE})
+    EXPECT_EQ(FindIn("*", own), all) << "a record in an unmarked directory was read";
+  std::string exact = dir_ + "/h";
+  ASSERT_NE(FindFile(FindMode::First, exact, 0, entry_), nullptr) << "an exact name";
+  EXPECT_EQ(entry_.Attributes(), platform::kAttrArchive);
+  EXPECT_EQ(platform::RecordAttributes(dir_ + "/h", "h"), platform::kAttrArchive);
+  EXPECT_EQ(platform::RecordAttributes(dir_ + "/.dot", ".dot"),
+            platform::kAttrHidden | platform::kAttrArchive);
+
+  Mark(dir_);
+  for (uint32_t own : {0u, FIND_OWN_HANDLE})
+    EXPECT_EQ(FindIn("*", own), (Names{"plain"})) << "the marker set since was not seen";
+  {
+    testing::CapturedHandle errors(2);
+    EXPECT_TRUE(FindIn("h", 0).empty()) << "an exact name that is hidden now";
+  }
+  exact = dir_ + "/h";
+  ASSERT_NE(FindFile(FindMode::First, exact, 0x17, entry_), nullptr);
+  EXPECT_EQ(entry_.Attributes(), platform::kAttrHidden);
+  EXPECT_EQ(platform::RecordAttributes(dir_ + "/h", "h"), platform::kAttrHidden);
+  EXPECT_EQ(FindIn("sub/*", 0), (Names{"x"})) << "the marker of the parent counted below it";
+  EXPECT_EQ(FindIn("sub/x", 0), (Names{"x"}));
+  EXPECT_EQ(platform::ExtendedAttributeSize(dir_), 0u) << "the marker counted as a user attribute";
 }
 
 TEST_F(FindFileTest, WhatAnEntryTellsOfItsFile) {
