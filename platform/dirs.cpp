@@ -502,25 +502,49 @@ int SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return errno;
   const std::string_view name = LastComponent(path);
-  const bool readOnly = !(st.st_mode & S_IWUSR);
-  if (readOnly != bool(attributes & kAttrReadOnly)) {
-    // Setting R takes every write bit away; clearing it gives the owner's back.
-    const mode_t mode =
-        (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | S_IWUSR);
-    if (chmod(path.c_str(), mode & 07777) != 0) return errno;
-  }
   constexpr uint32_t kRecordBits = kAttrHidden | kAttrSystem | kAttrArchive;
-  if ((RecordAttributes(path, name) ^ attributes) & kRecordBits) {
-    std::string letters;
-    // A dot name is hidden by its name; the record need not say so.
-    if ((attributes & kAttrHidden) && !DotHidden(name)) letters += 'H';
-    if (attributes & kAttrSystem) letters += 'S';
-    if (attributes & kAttrArchive) letters += 'A';
-    // A alone is what a file without a record has: no record is kept for it,
-    // so hiding a file and showing it again leaves no trace.
-    return WriteRecord(path, letters, letters == "A");
+  const bool recordChanges = ((RecordAttributes(path, name) ^ attributes) & kRecordBits) != 0;
+  std::string letters;
+  // A dot name is hidden by its name; the record need not say so.
+  if ((attributes & kAttrHidden) && !DotHidden(name)) letters += 'H';
+  if (attributes & kAttrSystem) letters += 'S';
+  if (attributes & kAttrArchive) letters += 'A';
+  // A alone is what a file without a record has: no record is kept for it,
+  // so hiding a file and showing it again leaves no trace.
+  const bool remove = letters == "A";
+
+  const mode_t oldMode = st.st_mode & 07777;
+  const bool wasReadOnly = !(st.st_mode & S_IWUSR);
+  const bool readOnly = (attributes & kAttrReadOnly) != 0;
+  // Setting R takes every write bit away; clearing it gives the owner's back.
+  const mode_t newMode = readOnly ? (oldMode & ~0222) : (oldMode | S_IWUSR);
+  // The owner may write a file's extended attributes only while it has a
+  // write bit: the record goes on before R takes them away, and after
+  // clearing R gives the owner's back.
+  if (readOnly && !wasReadOnly) {
+    if (recordChanges)
+      if (const int error = WriteRecord(path, letters, remove)) return error;
+    return chmod(path.c_str(), newMode) == 0 ? 0 : errno;
   }
-  return 0;
+  if (!readOnly && wasReadOnly) {
+    if (chmod(path.c_str(), newMode) != 0) return errno;
+    if (recordChanges)
+      if (const int error = WriteRecord(path, letters, remove)) {
+        // A failed change changes nothing: the write bit goes again.
+        chmod(path.c_str(), oldMode);
+        return error;
+      }
+    return 0;
+  }
+  if (!recordChanges) return 0;
+  int error = WriteRecord(path, letters, remove);
+  if (error == EACCES && wasReadOnly && chmod(path.c_str(), oldMode | S_IWUSR) == 0) {
+    // A file that stays read-only is lent the owner's write bit for its
+    // record.
+    error = WriteRecord(path, letters, remove);
+    chmod(path.c_str(), oldMode);
+  }
+  return error;
 }
 
 uint32_t ExtendedAttributeSize(const std::string& path) {

@@ -152,9 +152,13 @@ class RecordsAhead {
 // Makes the R, H, S and A attributes of the file those of `attributes`
 // (D is ignored); writes only what differs. A record is written only after
 // the directory that holds the file is marked (for a link, the link's and
-// the target's directories). Returns 0 or the errno (the record cannot be
-// written where user extended attributes are unsupported, or where the
-// marker cannot be set).
+// the target's directories). The owner may write a file's extended
+// attributes only while it has a write bit, so a record goes on before R
+// takes the write bits away and after clearing R gives the owner's back; a
+// file that stays read-only is lent the owner's write bit for its record.
+// Returns 0 or the errno; on an error nothing of the file has changed (the
+// record cannot be written where user extended attributes are unsupported,
+// or where the marker cannot be set).
 int SetFileAttributes(const std::string& path, uint32_t attributes);
 // The size of the file's extended-attribute list: names and values of its
 // user attributes, the attribute record and the directory marker not

@@ -1,10 +1,14 @@
 // The attribute record and the directory marker: SetFileAttributes marks the
-// directory that holds a file before it writes the file's record, and the
-// readers see records only in marked directories.
+// directory that holds a file before it writes the file's record, writes no
+// record where it cannot mark, and the readers see records only in marked
+// directories.
 
 #include "platform/dirs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -33,7 +37,10 @@ class AttributeRecordTest : public ::testing::Test {
       GTEST_SKIP() << "no user extended attributes under /tmp";
     removexattr(dir_.c_str(), "user.crvn.probe");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (immutable_) SetImmutable(*immutable_, false);
+    fs::remove_all(dir_);
+  }
 
   std::string Make(const std::string& name) {
     const std::string path = dir_ + "/" + name;
@@ -58,8 +65,19 @@ class AttributeRecordTest : public ::testing::Test {
   static uint32_t Shown(const std::string& path) {
     return RecordAttributes(path, fs::path(path).filename().string());
   }
+  static bool SetImmutable(const std::string& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
 
   std::string dir_;
+  std::optional<std::string> immutable_;
 };
 
 TEST_F(AttributeRecordTest, ARecordIsWrittenOnlyIntoAMarkedDirectory) {
@@ -112,6 +130,34 @@ TEST_F(AttributeRecordTest, ALinkMarksItsOwnAndItsTargetsDirectory) {
   EXPECT_TRUE(Marked(dir_ + "/real"));
   EXPECT_EQ(Shown(links + "/l"), kH | kA);
   EXPECT_EQ(Shown(target), kH | kA);
+}
+
+TEST_F(AttributeRecordTest, ReadOnlyAndTheRecordChangeTogether) {
+  const std::string file = Make("f");
+  ASSERT_EQ(SetFileAttributes(file, kR | kH | kA), 0);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_EQ(Record(file), "HA");
+  ASSERT_EQ(SetFileAttributes(file, kA), 0);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  EXPECT_FALSE(Record(file));
+}
+
+TEST_F(AttributeRecordTest, WhereTheMarkerCannotBeSetNothingChanges) {
+  const std::string sub = MakeDir("d"), file = Make("d/f");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  if (!SetImmutable(sub, true)) GTEST_SKIP() << "no immutable directories here";
+  immutable_ = sub;
+  EXPECT_EQ(SetFileAttributes(file, kR | kH | kA), EPERM);
+  EXPECT_FALSE(Record(file));
+  EXPECT_EQ(SetFileAttributes(file, kH | kA), EPERM) << "clearing R as well";
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u) << "R was cleared although the change failed";
+  EXPECT_FALSE(Record(file));
+  EXPECT_EQ(SetFileAttributes(file, kA), 0) << "R alone needs no marker";
 }
 
 }  // namespace
