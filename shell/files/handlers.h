@@ -1,7 +1,9 @@
 #pragma once
 // The handlers of the internal commands that walk directories (GLOBAL), hide
-// files for a command (EXCEPT) and copy files and input to the output (TYPE,
-// Y, TEE). The command table (shell/interp/commands.cpp) names them.
+// files for a command (EXCEPT), copy files and input to the output (TYPE,
+// Y, TEE), show or change files' attributes and stamps (ATTRIB, TOUCH) and
+// list them (DIR, TREE). The command table (shell/interp/commands.cpp) names
+// them.
 
 namespace crvn {
 
@@ -11,6 +13,8 @@ int CmdExcept(int argc, char** argv);
 int CmdType(int argc, char** argv);
 int CmdY(int argc, char** argv);
 int CmdTee(int argc, char** argv);
+// ATTRIB (attrib.cpp).
+int CmdAttrib(int argc, char** argv);
 // TOUCH (touch.cpp).
 int CmdTouch(int argc, char** argv);
 // DIR (dir.cpp).

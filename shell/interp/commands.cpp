@@ -34,7 +34,7 @@ constexpr CommandEntry kCommands[] = {
     {"?", ListCommands, kStandard},
     {"ACTIVATE", Later, kStandard | kSplitNul},
     {"ALIAS", CmdSet, kStandard | kCloseBatch},
-    {"ATTRIB", Later, kStandard | kSetsErrorLevel | kBackslashOk},
+    {"ATTRIB", CmdAttrib, kStandard | kSetsErrorLevel | kBackslashOk},
     {"BEEP", CmdBeep, kStandard | kSplitNul},
     {"CALL", CmdCall, kCloseBatch | kBackslashOk},
     {"CANCEL", CmdQuit, kStandard | kBatchOnly},
