@@ -43,6 +43,7 @@ std::atomic<bool> gNoXattrat{false};
 
 constexpr std::string_view kUserPrefix = "user.";
 constexpr std::string_view kRecordName = "user.crvn.attrib";
+constexpr std::string_view kMarkerName = "user.crvn.attrdir";
 
 // The names' list of the file; -1 with errno (ENOSYS: no such call).
 ssize_t ListNames(int directoryFd, const std::string& name, const std::string& path, char* buffer,
@@ -87,7 +88,8 @@ uint32_t ExtendedAttributeSizeAt(int directoryFd, const std::string& name,
   for (size_t start = 0; start < static_cast<size_t>(length);) {
     const std::string_view attribute(names + start, strnlen(names + start, length - start));
     start += attribute.size() + 1;
-    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName)
+    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName ||
+        attribute == kMarkerName)
       continue;
     const ssize_t value = ValueSize(directoryFd, name, path, std::string(attribute));
     total += attribute.size() - kUserPrefix.size() + (value > 0 ? static_cast<uint64_t>(value) : 0);

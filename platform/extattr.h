@@ -14,7 +14,7 @@ int ReadExtendedAttribute(const std::string& path, const std::string& name, std:
 
 // The size of the extended-attribute list of `name` in the directory open as
 // `directoryFd`: the names (without "user.") and values of its user
-// attributes, the attribute record not counted. Read relative to the
+// attributes, the attribute record and the directory marker not counted. Read relative to the
 // directory where the kernel can (Linux 6.13), else through the path.
 uint32_t ExtendedAttributeSizeAt(int directoryFd, const std::string& name, const std::string& path);
 

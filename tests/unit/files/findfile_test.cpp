@@ -266,7 +266,9 @@ TEST_F(FindFileTest, RecordsCountOnlyInMarkedDirectories) {
   EXPECT_EQ(platform::RecordAttributes(dir_ + "/h", "h"), platform::kAttrHidden);
   EXPECT_EQ(FindIn("sub/*", 0), (Names{"x"})) << "the marker of the parent counted below it";
   EXPECT_EQ(FindIn("sub/x", 0), (Names{"x"}));
-  EXPECT_EQ(platform::ExtendedAttributeSize(dir_), 0u) << "the marker counted as a user attribute";
+  std::string directory = dir_;
+  ASSERT_NE(FindFile(FindMode::First, directory, 0x10, entry_), nullptr);
+  EXPECT_EQ(entry_.ExtendedAttributeSize(), 0u) << "the marker counted as a user attribute";
 }
 
 TEST_F(FindFileTest, WhatAnEntryTellsOfItsFile) {
