@@ -15,6 +15,7 @@
 #include "shell/base/paths.h"
 #include "shell/base/text.h"
 #include "shell/console/pager.h"
+#include "shell/files/dir_format.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
@@ -49,21 +50,6 @@ struct AttribRequest {
 
   bool Changes() const { return andMask != kShownBits || orMask != 0; }
 };
-
-// The five letters R, H, S, A and D, each '_' when its bit is clear.
-std::string Letters(uint32_t bits) {
-  constexpr struct {
-    uint32_t bit;
-    char letter;
-  } kOrder[] = {{platform::kAttrReadOnly, 'R'},
-                {platform::kAttrHidden, 'H'},
-                {platform::kAttrSystem, 'S'},
-                {platform::kAttrArchive, 'A'},
-                {platform::kAttrDirectory, 'D'}};
-  std::string letters;
-  for (const auto& [bit, letter] : kOrder) letters += (bits & bit) ? letter : '_';
-  return letters;
-}
 
 bool IsChange(std::string_view argument) {
   return !argument.empty() && (argument[0] == '+' || argument[0] == '-');
@@ -124,8 +110,8 @@ int Worker(const std::string& directory, const std::string& pattern, bool quoted
     const uint32_t old = entry.Attributes() & kShownBits;
     const uint32_t now = (old & request.andMask) | request.orMask;
     if (!request.quiet) {
-      std::string line = Letters(old);
-      if (request.Changes()) line += " -> " + Letters(now);
+      std::string line = AttributeLetters(old);
+      if (request.Changes()) line += " -> " + AttributeLetters(now);
       line += "  ";
       line += path;
       PrintPaged(line);
