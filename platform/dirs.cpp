@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/extattr.h"
 #include "platform/files.h"
 
 namespace crvn::platform {
@@ -64,31 +65,15 @@ bool ReadRecord(const std::string& path, std::string& letters) {
   return true;
 }
 
-// getxattrat and listxattrat (Linux 6.13): the record of a name in an open
-// directory, without walking the whole path again for every file of a
-// listing.
-constexpr long kGetxattratCall = 464;
-constexpr long kListxattratCall = 465;
-struct XattrArgs {
-  uint64_t value;
-  uint32_t size;
-  uint32_t flags;
-};
-std::atomic<bool> gNoGetxattrat{false};  // the records thread sets it too
-
 // -1 with errno ENOSYS when the kernel lacks the call.
 ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t size) {
-  if (gNoGetxattrat) {
-    errno = ENOSYS;
-    return -1;
-  }
   // The names of the file's extended attributes first: a cheaper call than
   // reading one that is not there (no read-permission check, no error path),
   // and most files carry no record. A file that carries one costs a second
   // call, and so does a list too long for the buffer.
   {
     char list[256];
-    const long listed = syscall(kListxattratCall, directoryFd, name, 0, list, sizeof list);
+    const ssize_t listed = ListExtendedAttributesAt(directoryFd, name, list, sizeof list);
     if (listed >= 0) {
       bool has = false;
       for (long at = 0; at < listed && !has;) {
@@ -104,10 +89,7 @@ ssize_t ReadRecordAt(int directoryFd, const char* name, char* buffer, size_t siz
       return -1;
     }
   }
-  XattrArgs args{reinterpret_cast<uint64_t>(buffer), static_cast<uint32_t>(size), 0};
-  const long got = syscall(kGetxattratCall, directoryFd, name, 0, kRecordName, &args, sizeof args);
-  if (got < 0 && (errno == ENOSYS || errno == EPERM)) gNoGetxattrat = true;
-  return got;
+  return GetExtendedAttributeAt(directoryFd, name, kRecordName, buffer, size);
 }
 
 // The directory that `path` names its file in, as the path reads ("." for
@@ -545,29 +527,6 @@ int SetFileAttributes(const std::string& path, uint32_t attributes) {
     chmod(path.c_str(), oldMode);
   }
   return error;
-}
-
-uint32_t ExtendedAttributeSize(const std::string& path) {
-  const ssize_t length = listxattr(path.c_str(), nullptr, 0);
-  if (length <= 0) return 0;
-  std::string names(static_cast<size_t>(length), '\0');
-  const ssize_t got = listxattr(path.c_str(), names.data(), names.size());
-  if (got <= 0) return 0;
-  names.resize(static_cast<size_t>(got));
-  uint64_t total = 0;
-  for (size_t start = 0; start < names.size();) {
-    const size_t end = names.find('\0', start);
-    const std::string_view attribute(names.data() + start,
-                                     (end == std::string::npos ? names.size() : end) - start);
-    start = end == std::string::npos ? names.size() : end + 1;
-    if (attribute.substr(0, kUserPrefix.size()) != kUserPrefix || attribute == kRecordName ||
-        attribute == kMarkerName)
-      continue;
-    const std::string full(attribute);
-    const ssize_t value = getxattr(path.c_str(), full.c_str(), nullptr, 0);
-    total += attribute.size() - kUserPrefix.size() + (value > 0 ? static_cast<uint64_t>(value) : 0);
-  }
-  return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }
 
 PackedStamp PackLocalTime(int64_t seconds) {

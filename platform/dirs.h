@@ -160,10 +160,6 @@ class RecordsAhead {
 // record cannot be written where user extended attributes are unsupported,
 // or where the marker cannot be set).
 int SetFileAttributes(const std::string& path, uint32_t attributes);
-// The size of the file's extended-attribute list: names and values of its
-// user attributes, the attribute record and the directory marker not
-// counted.
-uint32_t ExtendedAttributeSize(const std::string& path);
 
 // A time as the file system's packed local date and time (date: day in bits
 // 0-4, month 5-8, years since 1980 9-15; time: seconds/2 0-4, minutes 5-10,

@@ -31,7 +31,6 @@ int ReadExtendedAttribute(const std::string& path, const std::string& name, std:
 
 namespace {
 
-// listxattrat and getxattrat (Linux 6.13).
 constexpr long kGetxattratCall = 464;
 constexpr long kListxattratCall = 465;
 struct XattrArgs {
@@ -39,7 +38,38 @@ struct XattrArgs {
   uint32_t size;
   uint32_t flags;
 };
-std::atomic<bool> gNoXattrat{false};
+std::atomic<bool> gNoXattrat{false};  // the records thread asks too
+
+}  // namespace
+
+ssize_t ListExtendedAttributesAt(int directoryFd, const char* name, char* buffer, size_t size) {
+  if (gNoXattrat) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const long listed = syscall(kListxattratCall, directoryFd, name, 0, buffer, size);
+  if (listed < 0 && errno == ENOSYS) gNoXattrat = true;
+  return listed;
+}
+
+ssize_t GetExtendedAttributeAt(int directoryFd, const char* name, const char* attribute,
+                               void* buffer, size_t size) {
+  if (gNoXattrat) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArgs args{reinterpret_cast<uint64_t>(buffer), static_cast<uint32_t>(size), 0};
+  const long got = syscall(kGetxattratCall, directoryFd, name, 0, attribute, &args, sizeof args);
+  // A sandbox that refuses calls it does not know answers EPERM: the paths
+  // serve from then on.
+  if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+    gNoXattrat = true;
+    errno = ENOSYS;
+  }
+  return got;
+}
+
+namespace {
 
 constexpr std::string_view kUserPrefix = "user.";
 constexpr std::string_view kRecordName = "user.crvn.attrib";
@@ -48,20 +78,18 @@ constexpr std::string_view kMarkerName = "user.crvn.attrdir";
 // The names' list of the file; -1 with errno (ENOSYS: no such call).
 ssize_t ListNames(int directoryFd, const std::string& name, const std::string& path, char* buffer,
                   size_t size) {
-  if (directoryFd >= 0 && !gNoXattrat) {
-    const long listed = syscall(kListxattratCall, directoryFd, name.c_str(), 0, buffer, size);
+  if (directoryFd >= 0) {
+    const ssize_t listed = ListExtendedAttributesAt(directoryFd, name.c_str(), buffer, size);
     if (listed >= 0 || errno != ENOSYS) return listed;
-    gNoXattrat = true;
   }
   return size == 0 ? listxattr(path.c_str(), nullptr, 0) : listxattr(path.c_str(), buffer, size);
 }
 
 ssize_t ValueSize(int directoryFd, const std::string& name, const std::string& path,
                   const std::string& attribute) {
-  if (directoryFd >= 0 && !gNoXattrat) {
-    XattrArgs args{0, 0, 0};
-    const long size = syscall(kGetxattratCall, directoryFd, name.c_str(), 0, attribute.c_str(),
-                              &args, sizeof args);
+  if (directoryFd >= 0) {
+    const ssize_t size =
+        GetExtendedAttributeAt(directoryFd, name.c_str(), attribute.c_str(), nullptr, 0);
     if (size >= 0 || errno != ENOSYS) return size;
   }
   return getxattr(path.c_str(), attribute.c_str(), nullptr, 0);

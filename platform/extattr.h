@@ -2,6 +2,8 @@
 // Named extended attributes of a file: the user. attributes that hold what
 // the shell keeps beside a file (its description in .SUBJECT, for one).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace crvn::platform {
 // `value`. Returns 0, ENODATA when the file has none of that name, or another
 // errno.
 int ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value);
+
+// listxattr and getxattr for `name` relative to the directory open as
+// `directoryFd` (listxattrat and getxattrat, Linux 6.13): a listing reads the
+// attributes of its files without walking each one's path again. -1 with
+// errno ENOSYS where the kernel lacks the calls (asked only once).
+ssize_t ListExtendedAttributesAt(int directoryFd, const char* name, char* buffer, size_t size);
+ssize_t GetExtendedAttributeAt(int directoryFd, const char* name, const char* attribute,
+                               void* buffer, size_t size);
 
 // The size of the extended-attribute list of `name` in the directory open as
 // `directoryFd`: the names (without "user.") and values of its user
