@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build python3
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
-  hyperfine dash
+  hyperfine dash tree
   qt6-base-dev libgl-dev libx11-dev xvfb xauth
   imagemagick
 )
