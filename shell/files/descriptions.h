@@ -7,6 +7,7 @@
 // Names are compared ignoring case; text from a character 0x04 on belongs to
 // other programs and is not shown.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,5 +40,29 @@ bool ParseDescriptionLine(std::string_view line, std::string& name, std::string&
 // The description text of a .SUBJECT attribute value (type 0xFFFD, a 16-bit
 // length, the bytes); "" for any other value.
 std::string DescriptionFromAttribute(std::string_view value);
+
+// Keeping descriptions in step with the files (the commands that copy, move,
+// rename and delete files, and DESCRIBE). Mode bits of DescriptionOp:
+enum DescriptionMode : uint32_t {
+  kDescriptionRead = 0x01,       // find the description of `file` (into `text` unless 0x02)
+  kDescriptionWrite = 0x02,      // write a description line for a target
+  kDescriptionGivenText = 0x04,  // the description to write is `text`, the target `file`
+  kDescriptionClean = 0x10,      // drop the lines of entries that no longer exist
+  kDescriptionForce = 0x20,      // act even when the Descriptions option is off
+};
+// Reads, copies, moves, writes or cleans descriptions as `modes` says:
+// read (0x01) copies the description of `file` into `text`; 0x03 copies the
+// description of `file` to the file `text` names; 0x06 writes a kept
+// description `text` for `file`; 0x10 with a directory's pattern as `text`
+// cleans that directory's description file. Returns 0 or an error number
+// (reported by the caller). Does nothing without 0x20 while the
+// Descriptions option is off.
+int DescriptionOp(const std::string& file, std::string& text, uint32_t modes);
+
+// A text extended attribute (type 0xFFFD, a 16-bit length, the bytes) of
+// `path`, stored as the user. attribute of the same name. GetTextEA: true
+// when it is absent (empty value) or a text; SetTextEA: true on success.
+bool GetTextEA(const std::string& path, const std::string& name, std::string& value);
+bool SetTextEA(const std::string& path, const std::string& name, std::string_view text);
 
 }  // namespace crvn

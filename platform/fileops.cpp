@@ -1,0 +1,101 @@
+#include "platform/fileops.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace crvn::platform {
+
+namespace {
+
+int ErrnoOf(int result) { return result == 0 ? 0 : errno; }
+
+}  // namespace
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a file moves by a new link and the
+  // removal of the old one, which fails rather than replace a target.
+  struct stat status;
+  if (lstat(from.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) {
+    if (link(from.c_str(), to.c_str()) != 0) {
+      if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+    } else {
+      return ErrnoOf(unlink(from.c_str()));
+    }
+  }
+  if (lstat(to.c_str(), &status) == 0) return EEXIST;
+  return ErrnoOf(rename(from.c_str(), to.c_str()));
+}
+
+int RenameReplacing(const std::string& from, const std::string& to) {
+  return ErrnoOf(rename(from.c_str(), to.c_str()));
+}
+
+int RemoveFile(const std::string& path) { return ErrnoOf(unlink(path.c_str())); }
+
+int RemoveDirectory(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    return ErrnoOf(unlink(path.c_str()));
+  return ErrnoOf(rmdir(path.c_str()));
+}
+
+int WipeFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  struct stat status;
+  int error = fstat(fd, &status) == 0 ? 0 : errno;
+  if (error == 0 && S_ISREG(status.st_mode)) {
+    const std::vector<char> zeros(64 * 1024, '\0');
+    for (off_t at = 0; at < status.st_size && error == 0;) {
+      const size_t size = static_cast<size_t>(
+          std::min<off_t>(static_cast<off_t>(zeros.size()), status.st_size - at));
+      const ssize_t wrote = pwrite(fd, zeros.data(), size, at);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) error = wrote < 0 ? errno : EIO;
+      at += wrote > 0 ? wrote : 0;
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+  }
+  close(fd);
+  return error;
+}
+
+int MakeDirectories(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+  if (errno != ENOENT) return errno;
+  const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+  if (slash != std::string::npos && slash > 0) {
+    if (const int error = MakeDirectories(path.substr(0, slash)); error != 0) return error;
+  }
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return 0;
+    return EEXIST;
+  }
+  return errno;
+}
+
+bool IdentityOf(const std::string& path, FileIdentity& identity) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  FileIdentity first, second;
+  return IdentityOf(a, first) && IdentityOf(b, second) && first == second;
+}
+
+}  // namespace crvn::platform

@@ -1,0 +1,44 @@
+#pragma once
+// Changing files: renaming without replacing, removing, wiping, making
+// directories with their parents, and telling whether two names are one
+// file. Every call acts on a symbolic link itself where it names one,
+// never on what the link points to, except SameFile and the directory
+// calls, which follow links as the system does when a path is used.
+// Each returns 0 or the errno.
+
+#include <cstdint>
+#include <string>
+
+namespace crvn::platform {
+
+// Renames `from` to `to` only when `to` does not exist (EEXIST otherwise):
+// renameat2 with RENAME_NOREPLACE, or where the file system lacks it, a hard
+// link and an unlink for a file (a directory then falls back to a check and
+// rename(2), which is not atomic). An existing target is never touched.
+int RenameNoReplace(const std::string& from, const std::string& to);
+// rename(2): an existing target file is replaced at once.
+int RenameReplacing(const std::string& from, const std::string& to);
+// Removes a file or a link (unlink).
+int RemoveFile(const std::string& path);
+// Removes an empty directory (a link to one is removed as a link).
+int RemoveDirectory(const std::string& path);
+// Overwrites a regular file's contents with zeros and flushes them to the
+// disk, so that the old data does not stay there after the file is gone.
+int WipeFile(const std::string& path);
+// Makes `path` and the directories above it that are missing; 0 when it is
+// a directory afterwards (EEXIST when something else is in the way).
+int MakeDirectories(const std::string& path);
+
+// The identity of a file (links followed): its device and inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// False when the file cannot be reached.
+bool IdentityOf(const std::string& path, FileIdentity& identity);
+// True when both names reach the same file: the same name, a hard link or a
+// symbolic link to it. Never a comparison of the names' text.
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace crvn::platform

@@ -1,0 +1,19 @@
+#include "shell/files/tree_index.h"
+
+namespace crvn {
+
+namespace {
+TreeIndexHooks gHooks;
+}  // namespace
+
+void SetTreeIndexHooks(const TreeIndexHooks& hooks) { gHooks = hooks; }
+
+void IndexAddDirectory(const std::string& path) {
+  if (gHooks.addDirectory) gHooks.addDirectory(path);
+}
+
+void IndexRemoveDirectory(const std::string& path) {
+  if (gHooks.removeDirectory) gHooks.removeDirectory(path);
+}
+
+}  // namespace crvn
