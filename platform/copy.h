@@ -1,0 +1,55 @@
+#pragma once
+// Copying a file's data and what travels with it, by the kernel where it
+// can (copy_file_range: a reflink or an in-kernel copy), and the temporary
+// file that a copy is written to until it is complete.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace crvn::platform {
+
+// Copies the rest of `from` (from its position) to `to` (at its position):
+// copy_file_range, or 256 KB reads and writes where the kernel cannot copy
+// between the two. `copied` grows as data arrives; `stop` is looked at
+// between pieces (ECANCELED when it was set). 0 or the errno; a write that
+// finds the disk full gives ENOSPC.
+int CopyFileData(int from, int to, std::atomic<uint64_t>& copied, const std::atomic<bool>& stop);
+
+// Copies the user. extended attributes of `from` to `to`, except the
+// attribute record and the directory marker, which the shell writes itself
+// (they need the target directory's marker). 0, or the first errno.
+int CopyUserAttributes(int from, int to);
+
+// A new empty file in the directory of `path`, named after it and hidden
+// (".name.crvn-XXXXXX"), open for reading and writing, with `mode`.
+// Returns the descriptor (the name in `temporary`) or -1 with errno.
+int CreateReplacement(const std::string& path, mode_t mode, std::string& temporary);
+
+// What a copy needs of a file's status: links followed.
+struct CopyStatus {
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  uint64_t size = 0;
+  bool regular = false;
+  bool characterDevice = false;
+  bool fifo = false;
+  bool directory = false;
+};
+// 0 or the errno.
+int CopyStatusOf(const std::string& path, CopyStatus& status);
+int CopyStatusOfHandle(int fd, CopyStatus& status);
+
+// Gives `fd` the mode bits, and where it may, the owner and group.
+void SetModeAndOwner(int fd, mode_t mode, uid_t owner, gid_t group, bool setOwner);
+// Flushes the data of `fd` to the disk. 0 or the errno.
+int FlushData(int fd);
+// Cuts the file open as `fd` to `size` bytes. 0 or the errno.
+int TruncateTo(int fd, uint64_t size);
+// Positions `fd` at `offset` (-1: its end). 0 or the errno.
+int SeekTo(int fd, int64_t offset);
+
+}  // namespace crvn::platform

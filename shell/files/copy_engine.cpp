@@ -1,0 +1,316 @@
+#include "shell/files/copy_engine.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/dirs.h"
+#include "platform/errors.h"
+#include "platform/fileops.h"
+#include "platform/handles.h"
+#include "platform/io.h"
+#include "shell/base/ascii.h"
+#include "shell/base/brk.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/readline.h"
+
+namespace crvn {
+
+bool gDiskFull = false;
+bool gVerifyWrites = false;
+
+namespace {
+
+constexpr size_t kBlock = 256 * 1024;
+constexpr char kCtrlZ = '\x1a';
+constexpr size_t kConsoleLine = 511;
+// The command thread looks at the copy thread this often, pumping the
+// window's messages in between.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+std::string_view NamePart(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IsConsoleSource(std::string_view name) {
+  return EqualsNoCase(NamePart(name), "con") || IsConsoleName(name);
+}
+
+int ReportErrno(int error, std::string_view name) {
+  if (error == ENOSPC || error == EDQUOT) {
+    gDiskFull = true;
+    ReportError(kMsgInsufficientDiskSpace, name);
+    return 3;
+  }
+  return ReportError(platform::Os2ErrorFromErrno(error), name);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Handle {
+  int fd = -1;
+  bool owned = true;
+  ~Handle() {
+    if (fd >= 0 && owned) platform::CloseHandle(fd);
+  }
+};
+
+// The attributes a copy carries: the source's H and S (R only with /K,
+// which the mode bits carry), and A, which a written file always has.
+uint32_t CarriedAttributes(const std::string& source, uint32_t mode,
+                           const platform::CopyStatus& status) {
+  uint32_t attributes = platform::RecordAttributes(source, NamePart(source)) &
+                        (platform::kAttrHidden | platform::kAttrSystem);
+  if ((mode & kCopyKeepReadOnly) && !(status.mode & 0200)) attributes |= platform::kAttrReadOnly;
+  return attributes | platform::kAttrArchive;
+}
+
+// Gives a finished copy the source's H and S. A dot name is hidden by its
+// name already; a copy without H or S needs no record.
+void CarryAttributes(const std::string& target, uint32_t attributes) {
+  const bool recorded = attributes & platform::kAttrSystem ||
+                        ((attributes & platform::kAttrHidden) && NamePart(target)[0] != '.');
+  if (recorded) platform::SetFileAttributes(target, attributes);
+}
+
+// The kernel's copy of a whole file, run on a thread of its own; the
+// command thread waits for it, keeping the window alive, and on a break
+// stops it and waits for it to end before the break goes on.
+int CopyOnThread(int from, int to, uint64_t& bytes) {
+  std::atomic<uint64_t> copied{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  int error = 0;
+  std::thread worker([&] {
+    error = platform::CopyFileData(from, to, copied, stop);
+    done = true;
+  });
+  struct Joiner {
+    std::thread& thread;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      stop = true;
+      thread.join();
+    }
+  } joiner{worker, stop};
+  while (!done) {
+    std::this_thread::sleep_for(kPollInterval);
+    PumpMessages(false);  // a break unwinds from here, through the joiner
+  }
+  bytes += copied;
+  return error;
+}
+
+}  // namespace
+
+int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents) {
+  Abandon();
+  path_ = path;
+  existed_ = platform::CopyStatusOf(path, old_) == 0;
+  if (existed_ && !old_.regular) return EINVAL;
+  end = 0;
+  endsWithCtrlZ = false;
+  fd_ = platform::CreateReplacement(path, mode & 07777, temporary_);
+  if (fd_ < 0) return errno;
+  if (keepContents && existed_) {
+    Handle old{platform::OpenForReading(path)};
+    if (old.fd < 0) return errno;
+    std::atomic<uint64_t> copied{0};
+    const std::atomic<bool> never{false};
+    if (const int error = platform::CopyFileData(old.fd, fd_, copied, never)) {
+      Abandon();
+      return error;
+    }
+    end = copied;
+  }
+  return 0;
+}
+
+int CopyTarget::Commit() {
+  if (fd_ < 0) return 0;
+  if (const int error = platform::TruncateTo(fd_, end + (endsWithCtrlZ ? 1 : 0))) {
+    Abandon();
+    return error;
+  }
+  // A replaced file keeps its owner; a new one is the user's.
+  if (existed_) {
+    platform::CopyStatus now;
+    if (platform::CopyStatusOfHandle(fd_, now) == 0)
+      platform::SetModeAndOwner(fd_, now.mode, old_.owner, old_.group, true);
+  }
+  int error = gVerifyWrites ? platform::FlushData(fd_) : 0;
+  platform::CloseHandle(fd_);
+  fd_ = -1;
+  if (error == 0) error = platform::RenameReplacing(temporary_, path_);
+  if (error != 0) platform::RemoveFile(temporary_);
+  temporary_.clear();
+  return error;
+}
+
+void CopyTarget::Abandon() {
+  if (fd_ >= 0) platform::CloseHandle(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) platform::RemoveFile(temporary_);
+  temporary_.clear();
+}
+
+int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
+             CopyTarget* session) {
+  PumpMessages(false);
+  const bool consoleSource = IsConsoleSource(source);
+  const bool consoleTarget = IsConsoleName(target) || EqualsNoCase(NamePart(target), "con");
+  if (!consoleSource && !consoleTarget && !(mode & (kCopySourceDevice | kCopyTargetDevice)) &&
+      !(mode & kCopyAppend) && (target == source || platform::SameFile(target, source)))
+    return ReportError(kMsgCopyToItself, target);
+
+  // A mode given on one side only holds for both.
+  const uint32_t sourceModes = mode & (kCopySourceAscii | kCopySourceBinary);
+  const uint32_t targetModes = mode & (kCopyTargetAscii | kCopyTargetBinary);
+  if (sourceModes == kCopySourceAscii && !targetModes) mode |= kCopyTargetAscii;
+  if (sourceModes == kCopySourceBinary && !targetModes) mode |= kCopyTargetBinary;
+  if (targetModes == kCopyTargetAscii && !sourceModes) mode |= kCopySourceAscii;
+  if (targetModes == kCopyTargetBinary && !sourceModes) mode |= kCopySourceBinary;
+  if (consoleSource) mode |= kCopySourceDevice;
+  if ((mode & (kCopySourceDevice | kCopySourcePipe)) && !(mode & kCopySourceBinary))
+    mode |= kCopySourceAscii;
+  if (consoleTarget) mode |= kCopyTargetDevice;
+  const bool targetIsDevice = mode & (kCopyTargetDevice | kCopyTargetPipe);
+  if (targetIsDevice && !(mode & kCopyTargetBinary)) mode |= kCopyTargetAscii;
+
+  // The source.
+  Handle in;
+  platform::CopyStatus status;
+  if (consoleSource) {
+    in = {kStdIn, false};
+  } else {
+    in.fd = platform::OpenForReading(source);
+    if (in.fd < 0) return ReportErrno(errno, source);
+    if (platform::CopyStatusOfHandle(in.fd, status) != 0 || status.directory)
+      return ReportError(platform::kErrorAccessDenied, source);
+  }
+  mode_t targetMode = status.regular ? status.mode : 0666;
+  if (!(mode & kCopyKeepReadOnly)) targetMode |= 0200;
+
+  // The target: the console, a device, a pipe, or a file written under a
+  // temporary name.
+  Handle out;
+  CopyTarget own;
+  CopyTarget* file = nullptr;
+  if (consoleTarget) {
+    out = {kStdOut, false};
+  } else if (targetIsDevice) {
+    const std::optional<std::string> device = DeviceName(target);
+    out.fd = platform::OpenTarget(device ? *device : target, platform::TargetMode::Append);
+    if (out.fd < 0) return ReportErrno(errno, target);
+  } else {
+    file = session ? session : &own;
+    if (!file->active()) {
+      // The first append to an existing file keeps what it holds.
+      const bool keep = !(mode & kCopyCreate);
+      if (const int error = file->Begin(target, targetMode, keep))
+        return ReportErrno(error, target);
+      if (keep && file->existed() && !(mode & kCopySourceBinary)) {
+        // Appending to a text: at its first Ctrl+Z (a binary file: its end).
+        std::vector<char> block(kBlock);
+        uint64_t at = 0;
+        platform::SeekTo(file->fd(), 0);
+        for (bool found = false; !found;) {
+          const ssize_t got = platform::ReadSome(file->fd(), block.data(), block.size());
+          if (got <= 0) break;
+          const std::string_view data(block.data(), static_cast<size_t>(got));
+          const size_t stop = data.find(kCtrlZ);
+          found = stop != std::string_view::npos;
+          at += found ? stop : data.size();
+        }
+        file->end = at;
+      }
+    }
+    if (const int error = platform::SeekTo(file->fd(), static_cast<int64_t>(file->end)))
+      return ReportErrno(error, target);
+    out.fd = file->fd();
+    out.owned = false;
+  }
+
+  // The kernel copies a plain file to a new one.
+  const bool plain = file && (mode & kCopyCreate) && !session &&
+                     !(mode & (kCopySourceDevice | kCopySourcePipe | kCopySourceAscii |
+                               kCopyTargetAscii | kCopyAppend)) &&
+                     status.regular;
+  if (plain) {
+    const uint64_t before = bytes;
+    int error = CopyOnThread(in.fd, out.fd, bytes);
+    if (error != 0) return ReportErrno(error, target);
+    file->end = bytes - before;
+    error = platform::CopyUserAttributes(in.fd, out.fd);
+    if (error != 0 && (mode & kCopyFailOnAttributes)) return ReportErrno(error, target);
+    const uint32_t carried = CarriedAttributes(source, mode, status);
+    if ((error = file->Commit()) != 0) return ReportErrno(error, target);
+    CarryAttributes(target, carried);
+    return 0;
+  }
+
+  // Everything else, a block at a time.
+  std::vector<char> block(kBlock);
+  std::string line;
+  bool ended = false;
+  while (!ended) {
+    PumpMessages(false);
+    std::string_view data;
+    if (consoleSource) {
+      bool cut = false;
+      if (ReadLine(kStdIn, line, kConsoleLine, LineEnds::JoinRepeatedLf, &cut) == 0) {
+        ended = true;
+      } else {
+        const size_t stop = line.find(kCtrlZ);
+        if (stop != std::string::npos) line.resize(stop);
+        ended = cut || stop != std::string::npos;
+        if (!ended) line += '\n';
+      }
+      data = line;
+    } else {
+      const ssize_t got = platform::ReadSome(in.fd, block.data(), block.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return ReportErrno(errno, source);
+      }
+      data = std::string_view(block.data(), static_cast<size_t>(got));
+      ended = got == 0;
+    }
+    if (mode & kCopySourceAscii) {
+      const size_t stop = data.find(kCtrlZ);
+      if (stop != std::string_view::npos) {
+        data = data.substr(0, stop);
+        ended = true;
+      }
+    }
+    if (!data.empty()) {
+      if (!platform::WriteAll(out.fd, data)) return ReportErrno(errno ? errno : ENOSPC, target);
+      bytes += data.size();
+      if (file) {
+        file->end += data.size();
+        file->endsWithCtrlZ = false;
+      }
+    }
+    // A text target ends with a Ctrl+Z (a device's does not), which the
+    // next appended source writes over.
+    if (ended && file && (mode & kCopyTargetAscii)) {
+      if (!platform::WriteAll(out.fd, std::string_view(&kCtrlZ, 1)))
+        return ReportErrno(errno ? errno : ENOSPC, target);
+      file->endsWithCtrlZ = true;
+    }
+  }
+  if (file && !session) {
+    const uint32_t carried =
+        consoleSource ? platform::kAttrArchive : CarriedAttributes(source, mode, status);
+    if (const int error = file->Commit()) return ReportErrno(error, target);
+    CarryAttributes(target, carried);
+  }
+  return 0;
+}
+
+}  // namespace crvn

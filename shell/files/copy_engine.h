@@ -1,0 +1,85 @@
+#pragma once
+// Copying one file, as COPY and MOVE do it: a plain file to a new target by
+// the kernel (copy_file_range, on a thread of its own while the shell keeps
+// its window alive), anything else (ASCII mode, appending, devices, the
+// console) in 256 KB blocks.
+//
+// A target file is written under a temporary name beside it and renamed
+// into place only when it is complete: a copy that fails or is broken off
+// leaves no partial file under the target's name and the old target as it
+// was.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/copy.h"
+
+namespace crvn {
+
+enum CopyMode : uint32_t {
+  kCopyAppend = 0x001,              // several sources go into one target
+  kCopySourceDevice = 0x002,        // the source is a device
+  kCopySourcePipe = 0x004,          // the source is a named pipe (FIFO)
+  kCopyTargetDevice = 0x008,        // the target is a device
+  kCopyTargetPipe = 0x010,          // the target is a named pipe
+  kCopySourceAscii = 0x020,         // the source read in ASCII mode (up to a Ctrl+Z)
+  kCopySourceBinary = 0x040,        // the source read in binary mode
+  kCopyTargetAscii = 0x080,         // the target ends with a Ctrl+Z
+  kCopyTargetBinary = 0x100,        // the target written in binary mode
+  kCopyCreate = 0x200,              // create the target (not yet appending)
+  kCopyKeepReadOnly = 0x400,        // the copy of a read-only file stays read-only
+  kCopyFailOnAttributes = 0x10000,  // fail when extended attributes cannot be copied
+};
+
+// Set when a write found the disk full: the commands then end with 2, not 3.
+extern bool gDiskFull;
+// VERIFY's state: targets are flushed to the disk before they are in place.
+extern bool gVerifyWrites;
+
+// The target file of one copy, or of a whole concatenation: written under a
+// temporary name until Commit puts it in place.
+class CopyTarget {
+ public:
+  CopyTarget() = default;
+  ~CopyTarget() { Abandon(); }
+  CopyTarget(const CopyTarget&) = delete;
+  CopyTarget& operator=(const CopyTarget&) = delete;
+
+  // Starts the replacement of `path` with `mode`; with `keepContents` it
+  // begins as a copy of the present file (for appending to it). 0 or the
+  // errno.
+  int Begin(const std::string& path, mode_t mode, bool keepContents);
+  bool active() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // True when the target was there before (its contents kept or replaced).
+  bool existed() const { return existed_; }
+  // Where the next data goes: after what the file keeps and what was
+  // written; a Ctrl+Z that ends a text lies beyond it and is written over by
+  // the next source.
+  uint64_t end = 0;
+  bool endsWithCtrlZ = false;
+  // Puts the file in place of the target: the old target's owner kept,
+  // the data flushed while VERIFY is on. 0 or the errno (then abandoned).
+  int Commit();
+  // Drops the temporary file: the target stays as it was.
+  void Abandon();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool existed_ = false;
+  platform::CopyStatus old_;
+};
+
+// Copies `source` to `target` as `mode` says (`bytes` counts what was
+// written to the target in this command: the position for later appended
+// sources). With `session`, the copy goes into that open target (the
+// caller commits it); without one, a file target is written and put in
+// place here. Reports its own errors. Returns 0, 2 after a report, or 3
+// after a break or a full disk (the target as it was before).
+int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
+             CopyTarget* session = nullptr);
+
+}  // namespace crvn
