@@ -115,6 +115,7 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents) {
   if (existed_ && !old_.regular) return EINVAL;
   end = 0;
   endsWithCtrlZ = false;
+  carried = platform::kAttrArchive;
   fd_ = platform::CreateReplacement(path, mode & 07777, temporary_);
   if (fd_ < 0) return errno;
   if (keepContents && existed_) {
@@ -149,6 +150,7 @@ int CopyTarget::Commit() {
   if (error == 0) error = platform::RenameReplacing(temporary_, path_);
   if (error != 0) platform::RemoveFile(temporary_);
   temporary_.clear();
+  if (error == 0) CarryAttributes(path_, carried);
   return error;
 }
 
@@ -201,6 +203,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   Handle out;
   CopyTarget own;
   CopyTarget* file = nullptr;
+  bool fresh = false;  // the target file begins with this source
   if (consoleTarget) {
     out = {kStdOut, false};
   } else if (targetIsDevice) {
@@ -209,7 +212,8 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (out.fd < 0) return ReportErrno(errno, target);
   } else {
     file = session ? session : &own;
-    if (!file->active()) {
+    fresh = !file->active();
+    if (fresh) {
       // The first append to an existing file keeps what it holds.
       const bool keep = !(mode & kCopyCreate);
       if (const int error = file->Begin(target, targetMode, keep))
@@ -237,10 +241,10 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   }
 
   // The kernel copies a plain file to a new one.
-  const bool plain = file && (mode & kCopyCreate) && !session &&
-                     !(mode & (kCopySourceDevice | kCopySourcePipe | kCopySourceAscii |
-                               kCopyTargetAscii | kCopyAppend)) &&
-                     status.regular;
+  if (file && fresh && !consoleSource) file->carried = CarriedAttributes(source, mode, status);
+  const bool plain =
+      file && fresh && (mode & kCopyCreate) && status.regular &&
+      !(mode & (kCopySourceDevice | kCopySourcePipe | kCopySourceAscii | kCopyTargetAscii));
   if (plain) {
     const uint64_t before = bytes;
     int error = CopyOnThread(in.fd, out.fd, bytes);
@@ -248,9 +252,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     file->end = bytes - before;
     error = platform::CopyUserAttributes(in.fd, out.fd);
     if (error != 0 && (mode & kCopyFailOnAttributes)) return ReportErrno(error, target);
-    const uint32_t carried = CarriedAttributes(source, mode, status);
-    if ((error = file->Commit()) != 0) return ReportErrno(error, target);
-    CarryAttributes(target, carried);
+    if (!session && (error = file->Commit()) != 0) return ReportErrno(error, target);
     return 0;
   }
 
@@ -305,10 +307,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     }
   }
   if (file && !session) {
-    const uint32_t carried =
-        consoleSource ? platform::kAttrArchive : CarriedAttributes(source, mode, status);
     if (const int error = file->Commit()) return ReportErrno(error, target);
-    CarryAttributes(target, carried);
   }
   return 0;
 }

@@ -59,8 +59,11 @@ class CopyTarget {
   // the next source.
   uint64_t end = 0;
   bool endsWithCtrlZ = false;
-  // Puts the file in place of the target: the old target's owner kept,
-  // the data flushed while VERIFY is on. 0 or the errno (then abandoned).
+  // The attributes the file gets once in place (those of its first source).
+  uint32_t carried = 0x20;
+  // Puts the file in place of the target with its carried attributes: the
+  // old target's owner kept, the data flushed while VERIFY is on. 0 or the
+  // errno (then abandoned).
   int Commit();
   // Drops the temporary file: the target stays as it was.
   void Abandon();

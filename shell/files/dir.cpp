@@ -18,6 +18,7 @@
 
 #include "platform/dirs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/volumes.h"
 #include "shell/base/arguments.h"
 #include "shell/base/ascii.h"
@@ -426,6 +427,8 @@ int DirCommand::Collect(const std::string& directory, const std::string& pattern
   entry.ranges = gSharedRanges;
   const uint32_t flags = mask_ | FIND_RANGES | FIND_QUIET | FIND_KEEP_CASE | FIND_OWN_HANDLE;
   std::string spec = directory + pattern;
+  // A name with ';' that is there as it stands is that name, not a list.
+  if (pattern.find(';') != std::string::npos && platform::PathExists(spec)) spec = '"' + spec + '"';
   const bool status = NeedsStatus();
   const bool noDots = flags_ & (kBare | kNoDots);
   const bool filtered = flags_ & kDescriptionFilter;

@@ -17,6 +17,8 @@ int CmdTee(int argc, char** argv);
 int CmdAttrib(int argc, char** argv);
 // TOUCH (touch.cpp).
 int CmdTouch(int argc, char** argv);
+// COPY (copy.cpp).
+int CmdCopy(int argc, char** argv);
 // DIR (dir.cpp).
 int CmdDir(int argc, char** argv);
 // TREE (tree.cpp).

@@ -45,7 +45,7 @@ constexpr CommandEntry kCommands[] = {
     {"CHDIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
     {"CLS", CmdCls, kStandard},
     {"COLOR", CmdColor, kStandard},
-    {"COPY", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
+    {"COPY", CmdCopy, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
     {"DATE", CmdDate, kStandard | kSetsErrorLevel},
     {"DEFAULT", CmdCase, kBatchOnly},
     {"DEL", Later, kStandard | kCloseBatch | kSetsErrorLevel | kBackslashOk},
