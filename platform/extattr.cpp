@@ -1,5 +1,6 @@
 #include "platform/extattr.h"
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,6 +28,41 @@ int ReadExtendedAttribute(const std::string& path, const std::string& name, std:
     if (errno != ERANGE) return errno;
   }
   return ERANGE;
+}
+
+namespace {
+
+// Runs `change` (0 or an errno); when the owner was refused because the file
+// has no write bit, lends it the owner's write bit for one more try.
+template <typename Change>
+int WithOwnerWriteBit(const std::string& path, Change change) {
+  int error = change();
+  if (error != EACCES) return error;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IWUSR) || S_ISLNK(status.st_mode))
+    return error;
+  const mode_t mode = status.st_mode & 07777;
+  if (chmod(path.c_str(), mode | S_IWUSR) != 0) return error;
+  error = change();
+  chmod(path.c_str(), mode);
+  return error;
+}
+
+}  // namespace
+
+int WriteExtendedAttribute(const std::string& path, const std::string& name,
+                           const std::string& value) {
+  const std::string full = "user." + name;
+  return WithOwnerWriteBit(path, [&] {
+    return setxattr(path.c_str(), full.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+  });
+}
+
+int RemoveExtendedAttribute(const std::string& path, const std::string& name) {
+  const std::string full = "user." + name;
+  return WithOwnerWriteBit(path, [&] {
+    return removexattr(path.c_str(), full.c_str()) == 0 || errno == ENODATA ? 0 : errno;
+  });
 }
 
 namespace {

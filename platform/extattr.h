@@ -13,6 +13,13 @@ namespace crvn::platform {
 // `value`. Returns 0, ENODATA when the file has none of that name, or another
 // errno.
 int ReadExtendedAttribute(const std::string& path, const std::string& name, std::string& value);
+// Writes the attribute `name` (the part after "user.") of `path`, or takes it
+// away (nothing to take away counts as success). The owner may change a
+// file's user attributes only while it has a write bit: a read-only file is
+// lent the owner's write bit for the change. Returns 0 or the errno.
+int WriteExtendedAttribute(const std::string& path, const std::string& name,
+                           const std::string& value);
+int RemoveExtendedAttribute(const std::string& path, const std::string& name);
 
 // listxattr and getxattr for `name` relative to the directory open as
 // `directoryFd` (listxattrat and getxattrat, Linux 6.13): a listing reads the

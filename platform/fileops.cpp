@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/dirs.h"
+
 namespace crvn::platform {
 
 namespace {
@@ -55,6 +57,7 @@ int WipeFile(const std::string& path) {
   if (fd < 0) return errno;
   struct stat status;
   int error = fstat(fd, &status) == 0 ? 0 : errno;
+  if (error == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) error = EMLINK;
   if (error == 0 && S_ISREG(status.st_mode)) {
     const std::vector<char> zeros(64 * 1024, '\0');
     for (off_t at = 0; at < status.st_size && error == 0;) {
@@ -84,6 +87,71 @@ int MakeDirectories(const std::string& path) {
     return EEXIST;
   }
   return errno;
+}
+
+namespace {
+
+// Writes all of `data` to `fd`. 0 or the errno.
+int WriteAllTo(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t wrote = write(fd, data.data(), data.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return wrote < 0 ? errno : EIO;
+    data.remove_prefix(static_cast<size_t>(wrote));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceFileContents(const std::string& path, std::string_view content, uint32_t newAttributes) {
+  const size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat old;
+  const bool hadOld = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  uint32_t attributes = newAttributes;
+  if (hadOld) {
+    attributes = RecordAttributes(path, name) & (kAttrHidden | kAttrSystem | kAttrArchive);
+    if (!(old.st_mode & S_IWUSR)) attributes |= kAttrReadOnly;
+  }
+
+  // A name of its own in the same directory. No dot begins it: a dot name
+  // would be hidden by its name, and the attribute record not written.
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "~crvn-new-%ld-%u", static_cast<long>(getpid()), attempt);
+    temporary = directory + "/" + suffix;
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  int error = WriteAllTo(fd, content);
+  if (error == 0 && hadOld) {
+    // Mode and owner as before; an owner that cannot be given stays ours.
+    if (fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && (old.st_uid != geteuid() || old.st_gid != getegid()))
+      (void)fchown(fd, old.st_uid, old.st_gid);
+  }
+  if (error == 0 && fdatasync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    // The attributes go on before the name: the old file stays whole until
+    // the new one is complete. Where they cannot be recorded the contents
+    // still count more.
+    (void)SetFileAttributes(temporary, attributes);
+    if (rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  }
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool IdentityOf(const std::string& path, FileIdentity& identity) {

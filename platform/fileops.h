@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace crvn::platform {
 
@@ -24,10 +25,23 @@ int RemoveFile(const std::string& path);
 int RemoveDirectory(const std::string& path);
 // Overwrites a regular file's contents with zeros and flushes them to the
 // disk, so that the old data does not stay there after the file is gone.
+// A file with more than one name (hard links) is refused with EMLINK: its
+// other names would keep the zeros.
 int WipeFile(const std::string& path);
 // Makes `path` and the directories above it that are missing; 0 when it is
 // a directory afterwards (EEXIST when something else is in the way).
 int MakeDirectories(const std::string& path);
+
+// Gives `path` the contents `content` so that a failure never leaves it
+// half-written: they go into a new file in the same directory, which is
+// flushed and renamed over `path` (a link there is replaced, not followed).
+// The new file keeps the old one's mode bits, owner and R, H, S and A
+// attributes; where there was no old file it gets `newAttributes` (kAttr*
+// bits of platform/dirs.h; a file system that cannot record them keeps the
+// file all the same). Returns 0 or the errno; the old file is untouched then.
+int ReplaceFileContents(const std::string& path, std::string_view content, uint32_t newAttributes);
+// True when `path` itself is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
 
 // The identity of a file (links followed): its device and inode.
 struct FileIdentity {
