@@ -19,6 +19,7 @@
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
+#include "shell/files/search_spec.h"
 
 namespace crvn {
 
@@ -80,16 +81,6 @@ int ReadChange(std::string_view argument, AttribRequest& request) {
     }
   }
   return 0;
-}
-
-// What FindFile is given for `pattern` in `directory`: the directory in
-// quotes, so that a ';' in it never starts an include list; the pattern in
-// quotes as well when it was typed in them.
-std::string SearchSpec(const std::string& directory, const std::string& pattern, bool quoted) {
-  std::string spec = "\"" + directory;
-  if (spec.back() != '/') spec += '/';
-  if (quoted) return spec + pattern + "\"";
-  return spec + "\"" + pattern;
 }
 
 // Shows and changes the attributes of the files that `pattern` matches in

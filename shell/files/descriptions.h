@@ -51,17 +51,43 @@ enum DescriptionMode : uint32_t {
   kDescriptionForce = 0x20,      // act even when the Descriptions option is off
 };
 // Reads, copies, moves, writes or cleans descriptions as `modes` says:
-// read (0x01) copies the description of `file` into `text`; 0x03 copies the
-// description of `file` to the file `text` names; 0x06 writes a kept
-// description `text` for `file`; 0x10 with a directory's pattern as `text`
-// cleans that directory's description file. Returns 0 or an error number
-// (reported by the caller). Does nothing without 0x20 while the
-// Descriptions option is off.
+// read (0x01) copies the description of `file` into `text` (as stored: the
+// part from 0x04 on included, the part before it at most 511 bytes); 0x03
+// copies the description of `file` to the file `text` names; 0x06 writes a
+// kept description `text` for `file` (an empty one removes it); 0x10 with a
+// directory's pattern as `text` cleans that directory's description file.
+// A written line takes the place of the target's old one, whose part from
+// 0x04 on stays with a given text that has none of its own. Paths are full
+// paths. Returns 0 or an OS/2 error number (reported by the caller with
+// DescriptionFileOf). Does nothing without 0x20 while the Descriptions
+// option is off.
+//
+// The description file is never rewritten in place: the new contents go
+// into a new file that takes the old one's name when complete, so that a
+// failure leaves the old file whole. Lines end with CR LF; a new file is
+// hidden; a file left with no line is deleted.
 int DescriptionOp(const std::string& file, std::string& text, uint32_t modes);
+
+// True while descriptions live in the files' .SUBJECT attributes (the
+// description file's name is "EA"): they go with their files by themselves.
+bool DescriptionsInAttributes();
+
+// Where the description of the file `file` (a full path) is kept: its
+// directory's description file, or with "EA" the file itself.
+std::string DescriptionFileOf(const std::string& file);
+
+// Whether a description file writes `name` in double quotes: it holds a
+// blank, comma, tab or one of |=<>, or is no 8.3 name.
+bool DescriptionNameNeedsQuotes(std::string_view name);
+// The line of `name` with `text`, CR LF included. False for a name that no
+// line can hold (a line end or Ctrl+Z in it, or a double quote where the
+// name must be quoted or begins with one).
+bool FormatDescriptionLine(std::string_view name, std::string_view text, std::string& line);
 
 // A text extended attribute (type 0xFFFD, a 16-bit length, the bytes) of
 // `path`, stored as the user. attribute of the same name. GetTextEA: true
-// when it is absent (empty value) or a text; SetTextEA: true on success.
+// when it is absent (empty value) or a text; SetTextEA: true on success (an
+// empty text removes the attribute). On false, errno says why.
 bool GetTextEA(const std::string& path, const std::string& name, std::string& value);
 bool SetTextEA(const std::string& path, const std::string& name, std::string_view text);
 
