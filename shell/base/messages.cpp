@@ -74,6 +74,7 @@ constexpr std::string_view kMessages[] = {
     "Compressed batch file is damaged",
     "The creation time of a file cannot be set on Linux",
     "The input file is the output file",
+    "Not wiped: the file has other names (hard links)",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

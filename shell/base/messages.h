@@ -70,7 +70,10 @@ enum MessageCode : int {
   kMsgCreationTimeFixed,
   // Our own: TYPE of the file its output goes to would never end.
   kMsgInputIsOutput,
-  kMsgLast = kMsgInputIsOutput,
+  // Our own: DEL /W does not wipe a file whose data other names (hard links)
+  // still reach.
+  kMsgWipeOtherNames,
+  kMsgLast = kMsgWipeOtherNames,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

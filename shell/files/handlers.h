@@ -1,8 +1,9 @@
 #pragma once
 // The handlers of the internal commands that walk directories (GLOBAL), hide
 // files for a command (EXCEPT), copy files and input to the output (TYPE,
-// Y, TEE), show or change files' attributes and stamps (ATTRIB, TOUCH) and
-// list them (DIR, TREE). The command table (shell/interp/commands.cpp) names
+// Y, TEE), show or change files' attributes and stamps (ATTRIB, TOUCH), list
+// them (DIR, TREE), delete and rename them (DEL, RENAME) and describe them
+// (DESCRIBE). The command table (shell/interp/commands.cpp) names
 // them.
 
 namespace crvn {
@@ -23,5 +24,11 @@ int CmdCopy(int argc, char** argv);
 int CmdDir(int argc, char** argv);
 // TREE (tree.cpp).
 int CmdTree(int argc, char** argv);
+// DEL and ERASE (del.cpp).
+int CmdDel(int argc, char** argv);
+// RENAME and REN (rename.cpp).
+int CmdRename(int argc, char** argv);
+// DESCRIBE (describe.cpp).
+int CmdDescribe(int argc, char** argv);
 
 }  // namespace crvn
