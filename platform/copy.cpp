@@ -59,18 +59,24 @@ int StatusFrom(const struct stat& st, CopyStatus& status) {
   status.characterDevice = S_ISCHR(st.st_mode);
   status.fifo = S_ISFIFO(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
+  status.device = static_cast<uint64_t>(st.st_dev);
+  status.inode = static_cast<uint64_t>(st.st_ino);
   return 0;
 }
 
 }  // namespace
 
-int CopyFileData(int from, int to, std::atomic<uint64_t>& copied, const std::atomic<bool>& stop) {
+int CopyFileData(int from, int to, std::atomic<uint64_t>& copied, const std::atomic<bool>& stop,
+                 uint64_t size) {
   bool first = true;
+  uint64_t movedTotal = 0;
   while (!stop) {
     const ssize_t moved = copy_file_range(from, nullptr, to, nullptr, kKernelPiece, 0);
     if (moved > 0) {
       copied += static_cast<uint64_t>(moved);
+      movedTotal += static_cast<uint64_t>(moved);
       first = false;
+      if (size != 0 && movedTotal >= size) return 0;
       continue;
     }
     if (moved == 0) return 0;

@@ -16,7 +16,10 @@ namespace crvn::platform {
 // between the two. `copied` grows as data arrives; `stop` is looked at
 // between pieces (ECANCELED when it was set). 0 or the errno; a write that
 // finds the disk full gives ENOSPC.
-int CopyFileData(int from, int to, std::atomic<uint64_t>& copied, const std::atomic<bool>& stop);
+// With `size` (the source's size when the copy began, 0 when unknown) the
+// copy ends once that much has arrived, saving the call that finds the end.
+int CopyFileData(int from, int to, std::atomic<uint64_t>& copied, const std::atomic<bool>& stop,
+                 uint64_t size = 0);
 
 // Copies the user. extended attributes of `from` to `to`, except the
 // attribute record and the directory marker, which the shell writes itself
@@ -38,6 +41,8 @@ struct CopyStatus {
   bool characterDevice = false;
   bool fifo = false;
   bool directory = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 // 0 or the errno.
 int CopyStatusOf(const std::string& path, CopyStatus& status);

@@ -113,7 +113,7 @@ class CopyCommand {
   int Worker(const std::string& sourceSpec, const std::string& namePattern, std::string targetSpec,
              size_t sourceIndex, uint32_t sourceMode);
   int CopyOne(const std::string& found, const std::string& targetPath, size_t sourceIndex,
-              uint32_t sourceMode, bool& stop);
+              uint32_t sourceMode, uint32_t sourceAttributes, bool& stop);
   bool Skipped(const std::string& found, const std::string& targetPath, bool& armed);
   int FinishAppend();
   bool SingleTarget() const {
@@ -214,7 +214,8 @@ bool CopyCommand::Skipped(const std::string& found, const std::string& targetPat
 }
 
 int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath,
-                         size_t sourceIndex, uint32_t sourceMode, bool& stop) {
+                         size_t sourceIndex, uint32_t sourceMode, uint32_t sourceAttributes,
+                         bool& stop) {
   stop = false;
   bool armed = false;
   if (Skipped(found, targetPath, armed)) return 0;
@@ -222,9 +223,10 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   const bool deviceTarget = mode_ & (kCopyTargetDevice | kCopyTargetPipe);
   // The target of a concatenation as its first source ("copy a+b"): what it
   // holds is kept and the later sources go after it.
-  const bool same = !deviceTarget && !(sourceMode & (kCopySourceDevice | kCopySourcePipe)) &&
+  const bool same = (mode_ & kCopyAppend) && !deviceTarget &&
+                    !(sourceMode & (kCopySourceDevice | kCopySourcePipe)) &&
                     (found == targetPath || platform::SameFile(found, targetPath));
-  if (same && (mode_ & kCopyAppend)) {
+  if (same) {
     if (sourceIndex > 0 || anySourceCopied_) {
       ReportError(kMsgContentsLost, found);
       return 0;
@@ -254,18 +256,12 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
     ++count_;
     return 0;
   }
-  // A read-only target is replaced only with /Z.
-  if (!deviceTarget && !appending) {
-    platform::CopyStatus status;
-    if (platform::CopyStatusOf(targetPath, status) == 0 && status.regular &&
-        !(status.mode & 0200) && !(switches_ & kOverwriteReadOnly))
-      return ReportError(platform::kErrorAccessDenied, targetPath);
-  }
-
   // One target file (not a pattern, a device or the clipboard) takes every
   // source in one piece that is put in place at the end.
   CopyTarget* session = SingleTarget() ? &append_ : nullptr;
-  const int result = CopyFile(targetPath, found, mode_ | sourceMode, bytes_, session);
+  const uint32_t mode =
+      mode_ | sourceMode | ((switches_ & kOverwriteReadOnly) ? uint32_t{kCopyReplaceReadOnly} : 0u);
+  const int result = CopyFile(targetPath, found, mode, bytes_, session, sourceAttributes);
   if (result == kResultCancelled || gDiskFull) {
     stop = true;
     return kResultCancelled;
@@ -297,8 +293,8 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
   int result = 0;
   if (sourceMode & (kCopySourceDevice | kCopySourcePipe)) {
     bool stop = false;
-    result =
-        CopyOne(sourceSpec, EditTargetName(targetSpec, sourceSpec), sourceIndex, sourceMode, stop);
+    result = CopyOne(sourceSpec, EditTargetName(targetSpec, sourceSpec), sourceIndex, sourceMode,
+                     kUnknownAttributes, stop);
   } else {
     uint32_t flags = FIND_OWN_HANDLE | FIND_ATTR_FILTER | FIND_RANGES;
     if (switches_ & (kAttributeSwitch | kHidden)) flags |= 0x07;
@@ -312,11 +308,14 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
     std::string found;
     for (FindMode step = FindMode::First; FindFile(step, pattern, flags, entry, &found);
          step = FindMode::Next) {
-      if ((switches_ & kArchiveOnly) && !(entry.Attributes() & platform::kAttrArchive)) continue;
+      // The search knows the attribute record (or that the directory keeps
+      // none) already.
+      const uint32_t attributes = entry.RecordedAttributes();
+      if ((switches_ & kArchiveOnly) && !(attributes & platform::kAttrArchive)) continue;
       const std::string full = entry.FullName();
       const std::string targetPath = EditTargetName(targetSpec, full);
       bool stop = false;
-      const int one = CopyOne(full, targetPath, sourceIndex, sourceMode, stop);
+      const int one = CopyOne(full, targetPath, sourceIndex, sourceMode, attributes, stop);
       if (stop) return kResultCancelled;
       if (one != 0) result = one;
       // Into one target file, every later source is appended; a pattern

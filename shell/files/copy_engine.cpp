@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -63,9 +65,10 @@ struct Handle {
 // The attributes a copy carries: the source's H and S (R only with /K,
 // which the mode bits carry), and A, which a written file always has.
 uint32_t CarriedAttributes(const std::string& source, uint32_t mode,
-                           const platform::CopyStatus& status) {
-  uint32_t attributes = platform::RecordAttributes(source, NamePart(source)) &
-                        (platform::kAttrHidden | platform::kAttrSystem);
+                           const platform::CopyStatus& status, uint32_t known) {
+  const uint32_t recorded =
+      known != kUnknownAttributes ? known : platform::RecordAttributes(source, NamePart(source));
+  uint32_t attributes = recorded & (platform::kAttrHidden | platform::kAttrSystem);
   if ((mode & kCopyKeepReadOnly) && !(status.mode & 0200)) attributes |= platform::kAttrReadOnly;
   return attributes | platform::kAttrArchive;
 }
@@ -78,17 +81,30 @@ void CarryAttributes(const std::string& target, uint32_t attributes) {
   if (recorded) platform::SetFileAttributes(target, attributes);
 }
 
-// The kernel's copy of a whole file, run on a thread of its own; the
-// command thread waits for it, keeping the window alive, and on a break
-// stops it and waits for it to end before the break goes on.
-int CopyOnThread(int from, int to, uint64_t& bytes) {
+// The kernel's copy of a whole file. A large one runs on a thread of its
+// own while the command thread keeps the window alive, waking when the copy
+// ends or every poll interval; on a break it stops the copy and waits for
+// the thread before the break goes on. A small one takes less time than
+// starting a thread.
+int CopyOnThread(int from, int to, uint64_t size, uint64_t& bytes) {
+  constexpr uint64_t kThreadFrom = 16 * 1024 * 1024;
   std::atomic<uint64_t> copied{0};
   std::atomic<bool> stop{false};
-  std::atomic<bool> done{false};
+  if (size < kThreadFrom) {
+    const int error = platform::CopyFileData(from, to, copied, stop, size);
+    bytes += copied;
+    return error;
+  }
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
   int error = 0;
   std::thread worker([&] {
-    error = platform::CopyFileData(from, to, copied, stop);
+    const int result = platform::CopyFileData(from, to, copied, stop, size);
+    std::lock_guard<std::mutex> hold(lock);
+    error = result;
     done = true;
+    ended.notify_one();
   });
   struct Joiner {
     std::thread& thread;
@@ -98,8 +114,11 @@ int CopyOnThread(int from, int to, uint64_t& bytes) {
       thread.join();
     }
   } joiner{worker, stop};
-  while (!done) {
-    std::this_thread::sleep_for(kPollInterval);
+  while (true) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      if (ended.wait_for(hold, kPollInterval, [&] { return done; })) break;
+    }
     PumpMessages(false);  // a break unwinds from here, through the joiner
   }
   bytes += copied;
@@ -108,10 +127,13 @@ int CopyOnThread(int from, int to, uint64_t& bytes) {
 
 }  // namespace
 
-int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents) {
+int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
+                      const platform::CopyStatus* present) {
   Abandon();
   path_ = path;
-  existed_ = platform::CopyStatusOf(path, old_) == 0;
+  existed_ = present != nullptr;
+  if (present) old_ = *present;
+  mayHaveTail = keepContents;
   if (existed_ && !old_.regular) return EINVAL;
   end = 0;
   endsWithCtrlZ = false;
@@ -134,9 +156,10 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents) {
 
 int CopyTarget::Commit() {
   if (fd_ < 0) return 0;
-  if (const int error = platform::TruncateTo(fd_, end + (endsWithCtrlZ ? 1 : 0))) {
+  const int cut = mayHaveTail ? platform::TruncateTo(fd_, end + (endsWithCtrlZ ? 1 : 0)) : 0;
+  if (cut != 0) {
     Abandon();
-    return error;
+    return cut;
   }
   // A replaced file keeps its owner; a new one is the user's.
   if (existed_) {
@@ -162,12 +185,13 @@ void CopyTarget::Abandon() {
 }
 
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
-             CopyTarget* session) {
+             CopyTarget* session, uint32_t sourceAttributes) {
   PumpMessages(false);
   const bool consoleSource = IsConsoleSource(source);
   const bool consoleTarget = IsConsoleName(target) || EqualsNoCase(NamePart(target), "con");
-  if (!consoleSource && !consoleTarget && !(mode & (kCopySourceDevice | kCopyTargetDevice)) &&
-      !(mode & kCopyAppend) && (target == source || platform::SameFile(target, source)))
+  const bool fileToFile =
+      !consoleSource && !consoleTarget && !(mode & (kCopySourceDevice | kCopyTargetDevice));
+  if (fileToFile && target == source && !(mode & kCopyAppend))
     return ReportError(kMsgCopyToItself, target);
 
   // A mode given on one side only holds for both.
@@ -195,6 +219,18 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (platform::CopyStatusOfHandle(in.fd, status) != 0 || status.directory)
       return ReportError(platform::kErrorAccessDenied, source);
   }
+  // The target as it is now: the same file as the source (by its device and
+  // inode: a hard link or a symbolic link to it is the same file), and
+  // whether it may be replaced.
+  platform::CopyStatus present;
+  const bool exists = !consoleTarget && platform::CopyStatusOf(target, present) == 0;
+  if (exists && fileToFile && !(mode & kCopyAppend) && present.device == status.device &&
+      present.inode == status.inode)
+    return ReportError(kMsgCopyToItself, target);
+  if (exists && present.regular && !(present.mode & 0200) && !(mode & kCopyReplaceReadOnly) &&
+      !(mode & (kCopyTargetDevice | kCopyTargetPipe)) && (mode & kCopyCreate) &&
+      !(session && session->active()))
+    return ReportError(platform::kErrorAccessDenied, target);
   mode_t targetMode = status.regular ? status.mode : 0666;
   if (!(mode & kCopyKeepReadOnly)) targetMode |= 0200;
 
@@ -216,7 +252,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (fresh) {
       // The first append to an existing file keeps what it holds.
       const bool keep = !(mode & kCopyCreate);
-      if (const int error = file->Begin(target, targetMode, keep))
+      if (const int error = file->Begin(target, targetMode, keep, exists ? &present : nullptr))
         return ReportErrno(error, target);
       if (keep && file->existed() && !(mode & kCopySourceBinary)) {
         // Appending to a text: at its first Ctrl+Z (a binary file: its end).
@@ -234,20 +270,24 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
         file->end = at;
       }
     }
-    if (const int error = platform::SeekTo(file->fd(), static_cast<int64_t>(file->end)))
-      return ReportErrno(error, target);
+    if (!fresh) file->mayHaveTail = true;
+    if (file->end != 0 || !fresh) {
+      if (const int error = platform::SeekTo(file->fd(), static_cast<int64_t>(file->end)))
+        return ReportErrno(error, target);
+    }
     out.fd = file->fd();
     out.owned = false;
   }
 
   // The kernel copies a plain file to a new one.
-  if (file && fresh && !consoleSource) file->carried = CarriedAttributes(source, mode, status);
+  if (file && fresh && !consoleSource)
+    file->carried = CarriedAttributes(source, mode, status, sourceAttributes);
   const bool plain =
       file && fresh && (mode & kCopyCreate) && status.regular &&
       !(mode & (kCopySourceDevice | kCopySourcePipe | kCopySourceAscii | kCopyTargetAscii));
   if (plain) {
     const uint64_t before = bytes;
-    int error = CopyOnThread(in.fd, out.fd, bytes);
+    int error = CopyOnThread(in.fd, out.fd, status.size, bytes);
     if (error != 0) return ReportErrno(error, target);
     file->end = bytes - before;
     error = platform::CopyUserAttributes(in.fd, out.fd);

@@ -29,7 +29,11 @@ enum CopyMode : uint32_t {
   kCopyCreate = 0x200,              // create the target (not yet appending)
   kCopyKeepReadOnly = 0x400,        // the copy of a read-only file stays read-only
   kCopyFailOnAttributes = 0x10000,  // fail when extended attributes cannot be copied
+  kCopyReplaceReadOnly = 0x20000,   // a read-only target may be replaced (COPY /Z)
 };
+
+// Attributes a caller does not know: CopyFile reads them.
+constexpr uint32_t kUnknownAttributes = 0xFFFFFFFF;
 
 // Set when a write found the disk full: the commands then end with 2, not 3.
 extern bool gDiskFull;
@@ -46,9 +50,11 @@ class CopyTarget {
   CopyTarget& operator=(const CopyTarget&) = delete;
 
   // Starts the replacement of `path` with `mode`; with `keepContents` it
-  // begins as a copy of the present file (for appending to it). 0 or the
-  // errno.
-  int Begin(const std::string& path, mode_t mode, bool keepContents);
+  // begins as a copy of the present file (for appending to it). `present`
+  // is the target's status when the caller has it (nullptr: it is not
+  // there). 0 or the errno.
+  int Begin(const std::string& path, mode_t mode, bool keepContents,
+            const platform::CopyStatus* present);
   bool active() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -61,6 +67,9 @@ class CopyTarget {
   bool endsWithCtrlZ = false;
   // The attributes the file gets once in place (those of its first source).
   uint32_t carried = 0x20;
+  // More than one piece was written, or kept contents were cut back: the
+  // file is cut to its end when it is put in place.
+  bool mayHaveTail = false;
   // Puts the file in place of the target with its carried attributes: the
   // old target's owner kept, the data flushed while VERIFY is on. 0 or the
   // errno (then abandoned).
@@ -80,9 +89,12 @@ class CopyTarget {
 // written to the target in this command: the position for later appended
 // sources). With `session`, the copy goes into that open target (the
 // caller commits it); without one, a file target is written and put in
-// place here. Reports its own errors. Returns 0, 2 after a report, or 3
-// after a break or a full disk (the target as it was before).
+// place here. A read-only target is replaced only with
+// kCopyReplaceReadOnly. Reports its own errors. Returns 0, 2 after a
+// report, or 3 after a break or a full disk (the target as it was before).
+// `sourceAttributes` are the source's attributes when the caller's search
+// knows them.
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
-             CopyTarget* session = nullptr);
+             CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes);
 
 }  // namespace crvn

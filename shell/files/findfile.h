@@ -87,6 +87,9 @@ class FileEntry {
   bool IsLink();
   // kAttr* bits of platform/dirs.h.
   uint32_t Attributes();
+  // Only H, S and A, from the attribute record (the name alone in a
+  // directory that keeps no records): no status read.
+  uint32_t RecordedAttributes() { return RecordBits(); }
   const FileStamps& Stamps();
   // One of the three stamps (kStampWrite, kStampAccess, kStampCreation),
   // without packing the other two.
