@@ -30,5 +30,7 @@ int CmdDel(int argc, char** argv);
 int CmdRename(int argc, char** argv);
 // DESCRIBE (describe.cpp).
 int CmdDescribe(int argc, char** argv);
+// MOVE (move.cpp).
+int CmdMove(int argc, char** argv);
 
 }  // namespace crvn

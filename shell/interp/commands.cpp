@@ -90,7 +90,7 @@ constexpr CommandEntry kCommands[] = {
     {"MD", Later, kStandard | kSetsErrorLevel | kBackslashOk},
     {"MEMORY", Later, kStandard},
     {"MKDIR", Later, kStandard | kSetsErrorLevel | kBackslashOk},
-    {"MOVE", Later, kStandard | kCloseBatch | kSetsErrorLevel},
+    {"MOVE", CmdMove, kStandard | kCloseBatch | kSetsErrorLevel},
     {"MSGBOX", Later, kExpandVars | kUnescape},
     {"ON", CmdOn, kBlock | kBatchOnly},
     {"OPTION", CmdOption, kStandard},
