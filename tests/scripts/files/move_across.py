@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""MOVE between two file systems: the data is copied, the source removed only
+once the copy is complete; mode bits, user extended attributes and stamps go
+along, a link moves as a link, a tree with /S, and the bytes freed on the
+source's file system are reported. A target file system that is full leaves
+the source whole and the old target as it was.
+
+The second file system is a tmpfs mounted in a private mount namespace
+(unshare -m, or unshare -rm as an ordinary user); where neither is allowed,
+/dev/shm serves when it is another file system than /tmp (without the full
+disk). Exit 77 (skipped) where none of them can be had.
+
+    move_across.py path/to/crvnos2
+"""
+
+import errno
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+INSIDE = "--inside"
+OLD_STAMP = 1_600_000_000
+PAGE_SLACK = 1 << 20
+
+
+class Checks:
+    def __init__(self, shell, home):
+        self.shell, self.home = shell, home
+        self.failures = 0
+
+    def run(self, command, cwd):
+        env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "HOME": self.home, "XDG_CONFIG_HOME": self.home, "XDG_STATE_HOME": self.home,
+               "XDG_RUNTIME_DIR": self.home}
+        return subprocess.run([self.shell, "/C", command], cwd=cwd, env=env,
+                              capture_output=True, text=True, timeout=120)
+
+    def expect(self, what, condition, detail=""):
+        if condition:
+            print(f"ok   {what}")
+        else:
+            self.failures += 1
+            print(f"FAIL {what} {detail}")
+
+
+def write(path, data, mode=0o644):
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def user_xattrs(directory):
+    probe = os.path.join(directory, ".probe")
+    open(probe, "w").close()
+    try:
+        os.setxattr(probe, "user.probe", b"1")
+        return True
+    except OSError as e:
+        if e.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
+            return False
+        raise
+    finally:
+        os.unlink(probe)
+
+
+def freed_bytes(stdout):
+    match = re.search(r"moved\s+([\d.,']+) bytes freed", stdout)
+    return int(re.sub(r"\D", "", match.group(1))) if match else None
+
+
+def check_files(c, source, target):
+    """Files with their mode bits, a user attribute and an old stamp."""
+    data = os.urandom(3 << 20)
+    write(os.path.join(source, "data.bin"), data, 0o640)
+    write(os.path.join(source, "ro.txt"), b"read only\n", 0o444)
+    attributes = user_xattrs(source) and user_xattrs(target)
+    if attributes:
+        os.setxattr(os.path.join(source, "data.bin"), "user.note", b"kept")
+    os.utime(os.path.join(source, "data.bin"), (OLD_STAMP, OLD_STAMP))
+    run = c.run(f'move data.bin ro.txt "{target}"', source)
+    c.expect("two files move across", run.returncode == 0 and
+             f"{source}/data.bin -> {target}/data.bin" in run.stdout and
+             re.search(r"^\s+2 files moved", run.stdout, re.M), repr(run.stdout + run.stderr))
+    moved = os.path.join(target, "data.bin")
+    c.expect("the data arrives whole", os.path.exists(moved) and read(moved) == data)
+    c.expect("the sources are gone", not os.path.exists(os.path.join(source, "data.bin")) and
+             not os.path.exists(os.path.join(source, "ro.txt")))
+    if os.path.exists(moved):
+        c.expect("the mode bits go along", os.stat(moved).st_mode & 0o7777 == 0o640,
+                 oct(os.stat(moved).st_mode))
+        c.expect("a read-only file stays read-only",
+                 os.stat(os.path.join(target, "ro.txt")).st_mode & 0o7777 == 0o444)
+        c.expect("the last-write stamp goes along", int(os.stat(moved).st_mtime) == OLD_STAMP)
+        if attributes:
+            c.expect("user extended attributes go along",
+                     os.getxattr(moved, "user.note") == b"kept")
+        else:
+            print("note: no user extended attributes on one of the file systems: not checked")
+    freed = freed_bytes(run.stdout)
+    c.expect("the bytes freed on the source's file system are reported",
+             freed is not None and len(data) <= freed <= len(data) + PAGE_SLACK, repr(run.stdout))
+
+
+def check_links(c, source, target):
+    """A link moves as the link; what it points to stays."""
+    write(os.path.join(source, "pointed.txt"), b"stays\n")
+    os.symlink(os.path.join(source, "pointed.txt"), os.path.join(source, "lnk"))
+    os.symlink("nowhere/at/all", os.path.join(source, "dangling"))
+    run = c.run(f'move /q lnk dangling "{target}"', source)
+    c.expect("links move across", run.returncode == 0, repr(run.stdout + run.stderr))
+    for name, text in (("lnk", os.path.join(source, "pointed.txt")),
+                       ("dangling", "nowhere/at/all")):
+        moved = os.path.join(target, name)
+        c.expect(f"{name} arrives as a link with its text",
+                 os.path.islink(moved) and os.readlink(moved) == text)
+        c.expect(f"{name} is gone from the source", not os.path.lexists(os.path.join(source, name)))
+    c.expect("what the link points to stays",
+             read(os.path.join(source, "pointed.txt")) == b"stays\n")
+
+
+def check_tree(c, source, target):
+    """/S carries a tree across and removes the source directories."""
+    files = {"tree/a.txt": b"a\n", "tree/sub/b.txt": b"b\n", "tree/sub/deeper/c.txt": b"c\n"}
+    for name, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
+        write(os.path.join(source, name), data)
+    run = c.run(f'move /s /q tree "{target}/tree2"', source)
+    c.expect("/S moves a tree across", run.returncode == 0, repr(run.stdout + run.stderr))
+    c.expect("every file of the tree arrives", all(
+        read(os.path.join(target, "tree2", name[5:])) == data for name, data in files.items()
+        if os.path.exists(os.path.join(target, "tree2", name[5:]))) and all(
+        os.path.exists(os.path.join(target, "tree2", name[5:])) for name in files))
+    c.expect("the source tree is removed", not os.path.exists(os.path.join(source, "tree")))
+
+
+def check_full_disk(c, source, tiny):
+    """A target file system too small: the source stays whole, the old
+    target stays as it was, and nothing is left beside it."""
+    data = os.urandom(2 << 20)
+    write(os.path.join(source, "big.bin"), data)
+    write(os.path.join(tiny, "big.bin"), b"old contents\n")
+    run = c.run(f'move big.bin "{tiny}"', source)
+    c.expect("a full disk is reported", run.returncode == 2 and
+             "Insufficient disk space" in run.stderr, repr(run.stdout + run.stderr))
+    c.expect("the source stays whole", read(os.path.join(source, "big.bin")) == data)
+    c.expect("the old target stays as it was",
+             read(os.path.join(tiny, "big.bin")) == b"old contents\n")
+    c.expect("no partial file is left", os.listdir(tiny) == ["big.bin"], repr(os.listdir(tiny)))
+
+
+def run_checks(shell, source, target, home, tiny=None):
+    c = Checks(shell, home)
+    check_files(c, source, target)
+    check_links(c, source, target)
+    check_tree(c, source, target)
+    if tiny:
+        check_full_disk(c, source, tiny)
+    else:
+        print("note: no small file system to fill: the full disk is not checked")
+    return 1 if c.failures else 0
+
+
+def inside(shell, root):
+    """In the private mount namespace: two tmpfs, one to move from and one
+    too small for the data."""
+    source, tiny = os.path.join(root, "srcfs"), os.path.join(root, "tiny")
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", source], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", tiny], check=True)
+    return run_checks(shell, source, os.path.join(root, "dst"), os.path.join(root, "home"), tiny)
+
+
+def main():
+    shell = os.path.abspath(sys.argv[1])
+    if len(sys.argv) > 3 and sys.argv[2] == INSIDE:
+        return inside(shell, sys.argv[3])
+    root = tempfile.mkdtemp(prefix="crvn-move-", dir="/tmp")
+    try:
+        for name in ("srcfs", "tiny", "dst", "home"):
+            os.mkdir(os.path.join(root, name))
+        probe = os.path.join(root, "srcfs")
+        if shutil.which("unshare") and shutil.which("mount"):
+            for prefix in (["unshare", "-m", "--propagation", "private"],
+                           ["unshare", "-rm", "--propagation", "private"]):
+                allowed = subprocess.run(prefix + ["mount", "-t", "tmpfs", "tmpfs", probe],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if allowed.returncode == 0:
+                    return subprocess.run(prefix + [sys.executable, os.path.abspath(__file__),
+                                                    shell, INSIDE, root]).returncode
+        shm = "/dev/shm"
+        if os.path.isdir(shm) and os.access(shm, os.W_OK) and \
+                os.stat(shm).st_dev != os.stat(root).st_dev:
+            source = tempfile.mkdtemp(prefix="crvn-move-", dir=shm)
+            try:
+                return run_checks(shell, source, os.path.join(root, "dst"),
+                                  os.path.join(root, "home"))
+            finally:
+                shutil.rmtree(source, ignore_errors=True)
+        print("SKIP: no second file system: no private mount namespace, and /dev/shm is "
+              "missing or on the file system of /tmp")
+        return SKIPPED
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
