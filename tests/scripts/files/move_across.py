@@ -17,9 +17,11 @@ import errno
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIPPED = 77
 INSIDE = "--inside"
@@ -157,11 +159,48 @@ def check_full_disk(c, source, tiny):
     c.expect("no partial file is left", os.listdir(tiny) == ["big.bin"], repr(os.listdir(tiny)))
 
 
+def check_interrupt(c, source, target):
+    """Ctrl+C while the data is on its way: the source stays whole, and
+    neither the target nor a partial file is left. A break that comes only
+    after the move was complete is tried again with a new file."""
+    size = 192 << 20
+    for attempt in range(3):
+        with open(os.path.join(source, "large.bin"), "wb") as f:
+            for _ in range(size >> 20):
+                f.write(b"\x5a" * (1 << 20))
+        env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": c.home,
+               "XDG_CONFIG_HOME": c.home, "XDG_STATE_HOME": c.home, "XDG_RUNTIME_DIR": c.home}
+        shell = subprocess.Popen([c.shell, "/C", f'move /q large.bin "{target}"'], cwd=source,
+                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # The copy is under way once its temporary file is there.
+        while shell.poll() is None and not any(
+                name.startswith(".large.bin") for name in os.listdir(target)):
+            time.sleep(0.001)
+        shell.send_signal(signal.SIGINT)
+        out, err = shell.communicate(timeout=60)
+        if os.path.exists(os.path.join(target, "large.bin")) and \
+                not os.path.exists(os.path.join(source, "large.bin")):
+            os.unlink(os.path.join(target, "large.bin"))
+            continue  # moved before the break came
+        left = os.path.join(source, "large.bin")
+        c.expect("a break leaves the source whole", os.path.exists(left) and
+                 os.path.getsize(left) == size and read(left) == b"\x5a" * size)
+        c.expect("a break leaves no target and no partial file",
+                 not any(name.startswith((".large.bin", "large.bin"))
+                         for name in os.listdir(target)), repr(os.listdir(target)))
+        c.expect("a break ends MOVE without its summary",
+                 b"^C" in err and b"moved" not in out, repr((out, err)))
+        os.unlink(left)
+        return
+    print("note: the move ended before every break: the break is not checked")
+
+
 def run_checks(shell, source, target, home, tiny=None):
     c = Checks(shell, home)
     check_files(c, source, target)
     check_links(c, source, target)
     check_tree(c, source, target)
+    check_interrupt(c, source, target)
     if tiny:
         check_full_disk(c, source, tiny)
     else:
@@ -173,7 +212,7 @@ def inside(shell, root):
     """In the private mount namespace: two tmpfs, one to move from and one
     too small for the data."""
     source, tiny = os.path.join(root, "srcfs"), os.path.join(root, "tiny")
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", source], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=400m", "tmpfs", source], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", tiny], check=True)
     return run_checks(shell, source, os.path.join(root, "dst"), os.path.join(root, "home"), tiny)
 
