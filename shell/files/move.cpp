@@ -469,7 +469,8 @@ int CmdMove(int, char**) {
           return ReportError(platform::Os2ErrorFromErrno(error), *target);
         IndexAddDirectory(*target);
       }
-    } else if (arguments.size() > 1 || bareTarget.back() == '/' || bareTarget.back() == '\\') {
+    } else if (arguments.size() > 1 ||
+               (!bareTarget.empty() && (bareTarget.back() == '/' || bareTarget.back() == '\\'))) {
       return ReportError(platform::kErrorPathNotFound, *target);
     }
   }
