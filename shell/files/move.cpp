@@ -29,6 +29,7 @@
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
+#include "shell/files/search_spec.h"
 #include "shell/files/target_name.h"
 #include "shell/files/tree_index.h"
 
@@ -92,16 +93,6 @@ std::string ChildOf(const std::string& directory, std::string_view name) {
   std::string child = directory;
   JoinPath(child, name);
   return child;
-}
-
-// What FindFile is given for `pattern` in `directory`: the directory in
-// quotes, so that a ';' in it never starts an include list; the pattern in
-// quotes as well when it was typed in them.
-std::string SearchSpec(const std::string& directory, const std::string& pattern, bool quoted) {
-  std::string spec = "\"" + directory;
-  if (spec.back() != '/') spec += '/';
-  if (quoted) return spec + pattern + "\"";
-  return spec + "\"" + pattern;
 }
 
 // `path` lies in `directory` or is it: whole names compared, so that
@@ -378,7 +369,9 @@ int MoveArgument(MoveRun& run, const std::string& argument, const std::string& t
     end = true;
     return 2;
   }
-  const bool quoted = argument.find('"') != std::string::npos;
+  // A name with ';' that is there as it stands is that name, not a list.
+  const bool quoted = argument.find('"') != std::string::npos ||
+                      (full->find(';') != std::string::npos && platform::PathExists(*full));
   platform::EntryStatus status;
   const bool isDirectory =
       IsDirectory(*full) && !(platform::EntryStatusOf(*full, status) == 0 && status.link);
