@@ -132,13 +132,20 @@ int ReportRenameError(int error, const std::string& source, const std::string& t
 
 // Moves one entry (a file or a link, the link itself) to `target`.
 // `replace`: the target existed and is to be replaced; otherwise an
-// existing target is never touched. 0 when it moved, 2 after a report, 3
-// after a break or a full disk.
-int MoveEntry(MoveRun& run, const std::string& source, const std::string& target, bool replace) {
+// existing target is never touched. `moved` tells whether the entry is at
+// the target now. 0, 2 after a report (the entry may have moved all the
+// same when only its source could not be removed), 3 after a break or a
+// full disk.
+int MoveEntry(MoveRun& run, const std::string& source, const std::string& target, bool replace,
+              bool& moved) {
+  moved = false;
   // The file system's own move: a rename, which never copies.
   const int renamed = replace ? platform::RenameReplacing(source, target)
                               : platform::RenameNoReplace(source, target);
-  if (renamed == 0) return 0;
+  if (renamed == 0) {
+    moved = true;
+    return 0;
+  }
   if (renamed != EXDEV) return ReportRenameError(renamed, source, target);
 
   // Another file system: a copy, then the source's removal, and only once
@@ -158,12 +165,13 @@ int MoveEntry(MoveRun& run, const std::string& source, const std::string& target
     // A pipe, a socket or a device node has no data to carry over.
     return ReportError(platform::Os2ErrorFromErrno(EXDEV), source);
   }
-  if (const int error = platform::RemoveFile(source)) {
-    // The target is complete: the file counts as moved, though its source
-    // stays.
-    if (!(run.switches & kMoveSilent)) ReportError(platform::Os2ErrorFromErrno(error), source);
-  }
-  return 0;
+  // The target is complete: the file counts as moved, even where its
+  // source cannot be removed.
+  moved = true;
+  const int error = platform::RemoveFile(source);
+  if (error == 0) return 0;
+  if (run.switches & kMoveSilent) return 2;
+  return ReportError(platform::Os2ErrorFromErrno(error), source);
 }
 
 enum class Step { Go, Skip, End };
@@ -325,14 +333,14 @@ int Worker(MoveRun& run, const std::string& directory, const std::string& patter
       result = ReportError(platform::kErrorAccessDenied, targetPath);
       continue;
     }
-    const int moved = MoveEntry(run, path, targetPath, exists);
-    if (moved == 3) return 3;
-    if (moved != 0) {
-      result = moved;
-      continue;
+    bool moved = false;
+    const int done = MoveEntry(run, path, targetPath, exists, moved);
+    if (done == 3) return 3;
+    if (done != 0) result = done;
+    if (moved) {
+      ++run.count;
+      run.made.insert(targetPath);
     }
-    ++run.count;
-    run.made.insert(targetPath);
   }
 
   if (!tree) return result;
