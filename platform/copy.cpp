@@ -156,6 +156,13 @@ void SetModeAndOwner(int fd, mode_t mode, uid_t owner, gid_t group, bool setOwne
   (void)fchmod(fd, mode & 07777);
 }
 
+int CopyStamps(int from, int to) {
+  struct stat st;
+  if (fstat(from, &st) != 0) return errno;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  return futimens(to, times) == 0 ? 0 : errno;
+}
+
 int FlushData(int fd) { return fdatasync(fd) == 0 ? 0 : errno; }
 
 int TruncateTo(int fd, uint64_t size) {

@@ -25,6 +25,7 @@
 #include "shell/base/text.h"
 #include "shell/exec/clipboard.h"
 #include "shell/files/copy_engine.h"
+#include "shell/files/descriptions.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
@@ -269,6 +270,14 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   if (result != 0) return result;
   ++count_;
   anySourceCopied_ = true;
+  // A plain copy of one file to another takes its description along (one
+  // kept in the file's own attribute travelled with the file).
+  if (!(mode & (kCopyAppend | kCopySourceDevice | kCopySourcePipe | kCopyTargetDevice |
+                kCopyTargetPipe)) &&
+      !DescriptionsInAttributes()) {
+    std::string to = targetPath;
+    DescriptionOp(found, to, kDescriptionRead | kDescriptionWrite);
+  }
   if (switches_ & kClearArchive) {
     FileEntry entry;
     std::string pattern = found;

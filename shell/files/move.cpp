@@ -26,6 +26,7 @@
 #include "shell/base/paths.h"
 #include "shell/base/prompts.h"
 #include "shell/files/copy_engine.h"
+#include "shell/files/descriptions.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
@@ -239,6 +240,22 @@ int MoveSubdirectories(MoveRun& run, const std::string& directory, const std::st
   return result;
 }
 
+// The description file of `directory` loses the lines of entries that are
+// gone.
+void CleanDescriptions(const std::string& directory) {
+  std::string pattern = directory;
+  JoinPath(pattern, "*");
+  DescriptionOp(pattern, pattern, kDescriptionClean);
+}
+
+// A moved entry's description goes with it (one kept in the entry's own
+// attribute has gone with the entry already).
+void CarryDescription(const std::string& from, const std::string& to) {
+  if (DescriptionsInAttributes()) return;
+  std::string target = to;
+  DescriptionOp(from, target, kDescriptionRead | kDescriptionWrite);
+}
+
 // Removes a source directory that /S emptied; one that still holds
 // entries stays. The current directory stays too (and stays in the tree
 // index, since it is still there).
@@ -250,6 +267,7 @@ int RemoveEmptiedDirectory(const MoveRun& run, const std::string& directory) {
   const int error = platform::RemoveDirectory(directory);
   if (error == 0) {
     IndexRemoveDirectory(directory);
+    CleanDescriptions(ParentOf(directory));
     return 0;
   }
   if (error == ENOTEMPTY || error == EEXIST || (run.switches & kMoveSilent)) return 0;
@@ -293,6 +311,7 @@ int Worker(MoveRun& run, const std::string& directory, const std::string& patter
   if (tree || depth > 0) flags |= FIND_QUIET;
   int result = 0;
   bool first = true;
+  const uint64_t countBefore = run.count;
   std::string path;
   for (const std::string* found = FindFile(FindMode::First, spec, flags, entry, &path); found;
        found = FindFile(FindMode::Next, spec, flags, entry, &path)) {
@@ -340,8 +359,10 @@ int Worker(MoveRun& run, const std::string& directory, const std::string& patter
     if (moved) {
       ++run.count;
       run.made.insert(targetPath);
+      CarryDescription(path, targetPath);
     }
   }
+  if (!showOnly && (run.count != countBefore || tree)) CleanDescriptions(directory);
 
   if (!tree) return result;
   if (const int below = MoveSubdirectories(run, directory, pattern, quoted, ParentOf(targetSpec),
@@ -364,6 +385,8 @@ int RenameDirectory(MoveRun& run, const std::string& source, const std::string& 
     return ReportRenameError(error, source, target);
   IndexRemoveDirectory(source);
   IndexAddDirectory(target);
+  CarryDescription(source, target);
+  CleanDescriptions(ParentOf(source));
   run.made.insert(target);
   ++run.count;
   return 0;
