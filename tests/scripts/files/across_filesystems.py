@@ -1,16 +1,17 @@
 #!/usr/bin/python3
-"""MOVE between two file systems: the data is copied, the source removed only
-once the copy is complete; mode bits, user extended attributes and stamps go
-along, a link moves as a link, a tree with /S, and the bytes freed on the
-source's file system are reported. A target file system that is full leaves
-the source whole and the old target as it was.
+"""COPY and MOVE between two file systems. MOVE: the data is copied, the
+source removed only once the copy is complete; mode bits, user extended
+attributes and stamps go along, a link moves as a link, a tree with /S, and
+the bytes freed on the source's file system are reported. A target file
+system that is full leaves the source whole and the old target as it was,
+for COPY as for MOVE, and so does Ctrl+C in the middle of a large copy.
 
 The second file system is a tmpfs mounted in a private mount namespace
 (unshare -m, or unshare -rm as an ordinary user); where neither is allowed,
 /dev/shm serves when it is another file system than /tmp (without the full
 disk). Exit 77 (skipped) where none of them can be had.
 
-    move_across.py path/to/crvnos2
+    across_filesystems.py path/to/crvnos2
 """
 
 import errno
@@ -195,14 +196,65 @@ def check_interrupt(c, source, target):
     print("note: the move ended before every break: the break is not checked")
 
 
+def check_copy_full_disk(c, source, tiny):
+    """COPY onto a full file system: reported with result 2, the old target
+    as it was and no partial file beside it."""
+    data = os.urandom(2 << 20)
+    write(os.path.join(source, "copied.bin"), data)
+    write(os.path.join(tiny, "copied.bin"), b"old copy\n")
+    run = c.run(f'copy copied.bin "{tiny}"', source)
+    c.expect("COPY: a full disk is reported", run.returncode == 2 and
+             "Insufficient disk space" in run.stderr, repr(run.stdout + run.stderr))
+    c.expect("COPY: the old target stays as it was",
+             read(os.path.join(tiny, "copied.bin")) == b"old copy\n")
+    c.expect("COPY: no partial file is left",
+             not any(name.startswith(".copied.bin") for name in os.listdir(tiny)),
+             repr(os.listdir(tiny)))
+    os.unlink(os.path.join(tiny, "copied.bin"))
+
+
+def check_copy_interrupt(c, source, target):
+    """Ctrl+C while COPY's data is on its way: the old target as it was, no
+    partial file, the source untouched."""
+    size = 192 << 20
+    old = os.path.join(target, "large.bin")
+    for attempt in range(3):
+        with open(os.path.join(source, "large.bin"), "wb") as f:
+            for _ in range(size >> 20):
+                f.write(b"\x5a" * (1 << 20))
+        write(old, b"the old target\n")
+        env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": c.home,
+               "XDG_CONFIG_HOME": c.home, "XDG_STATE_HOME": c.home, "XDG_RUNTIME_DIR": c.home}
+        shell = subprocess.Popen([c.shell, "/C", f'copy /q large.bin "{target}"'], cwd=source,
+                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        while shell.poll() is None and not any(
+                name.startswith(".large.bin") for name in os.listdir(target)):
+            time.sleep(0.001)
+        shell.send_signal(signal.SIGINT)
+        out, err = shell.communicate(timeout=60)
+        if read(old) != b"the old target\n":
+            continue  # copied before the break came
+        c.expect("COPY: a break leaves the old target and no partial file",
+                 not any(name.startswith(".large.bin") for name in os.listdir(target)),
+                 repr(os.listdir(target)))
+        c.expect("COPY: a break leaves the source whole",
+                 os.path.getsize(os.path.join(source, "large.bin")) == size)
+        os.unlink(old)
+        os.unlink(os.path.join(source, "large.bin"))
+        return
+    print("note: the copy ended before every break: the break is not checked")
+
+
 def run_checks(shell, source, target, home, tiny=None):
     c = Checks(shell, home)
     check_files(c, source, target)
     check_links(c, source, target)
     check_tree(c, source, target)
     check_interrupt(c, source, target)
+    check_copy_interrupt(c, source, target)
     if tiny:
         check_full_disk(c, source, tiny)
+        check_copy_full_disk(c, source, tiny)
     else:
         print("note: no small file system to fill: the full disk is not checked")
     return 1 if c.failures else 0
