@@ -135,6 +135,21 @@ int CreateReplacement(const std::string& path, mode_t mode, std::string& tempora
   return -1;
 }
 
+int CreateAnonymous(const std::string& directory, mode_t mode) {
+  // The link goes through /proc, which an ordinary user may use.
+  static const bool haveProc = access("/proc/self/fd", X_OK) == 0;
+  if (!haveProc) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+int LinkAnonymous(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 int CopyStatusOf(const std::string& path, CopyStatus& status) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return errno;

@@ -31,6 +31,14 @@ int CopyUserAttributes(int from, int to);
 // Returns the descriptor (the name in `temporary`) or -1 with errno.
 int CreateReplacement(const std::string& path, mode_t mode, std::string& temporary);
 
+// A new file without a name in `directory` (O_TMPFILE), open for reading and
+// writing: nothing of it shows until LinkAnonymous gives it its name. -1
+// with errno where the file system or the kernel cannot make one.
+int CreateAnonymous(const std::string& directory, mode_t mode);
+// Gives the file made by CreateAnonymous the name `path`; EEXIST when
+// something has that name already.
+int LinkAnonymous(int fd, const std::string& path);
+
 // What a copy needs of a file's status: links followed.
 struct CopyStatus {
   mode_t mode = 0;

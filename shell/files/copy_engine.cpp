@@ -138,8 +138,18 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   end = 0;
   endsWithCtrlZ = false;
   carried = platform::kAttrArchive;
-  fd_ = platform::CreateReplacement(path, mode & 07777, temporary_);
-  if (fd_ < 0) return errno;
+  temporary_.clear();
+  // A new target is written without a name, given one when complete; an
+  // existing one is replaced through a hidden name renamed over it.
+  if (!existed_) {
+    const size_t slash = path.rfind('/');
+    fd_ = platform::CreateAnonymous(slash == std::string::npos ? "." : path.substr(0, slash + 1),
+                                    mode & 07777);
+  }
+  if (fd_ < 0) {
+    fd_ = platform::CreateReplacement(path, mode & 07777, temporary_);
+    if (fd_ < 0) return errno;
+  }
   if (keepContents && existed_) {
     Handle old{platform::OpenForReading(path)};
     if (old.fd < 0) return errno;
@@ -168,10 +178,25 @@ int CopyTarget::Commit() {
       platform::SetModeAndOwner(fd_, now.mode, old_.owner, old_.group, true);
   }
   int error = gVerifyWrites ? platform::FlushData(fd_) : 0;
+  if (error == 0 && temporary_.empty()) {
+    error = platform::LinkAnonymous(fd_, path_);
+    if (error == EEXIST) {
+      // The name was taken meanwhile: the copy replaces it as a copy onto
+      // an existing file does.
+      std::string ignored;
+      const int named = platform::CreateReplacement(path_, 0600, temporary_);
+      if (named >= 0) {
+        platform::CloseHandle(named);
+        platform::RemoveFile(temporary_);
+        error = platform::LinkAnonymous(fd_, temporary_);
+        if (error != 0) temporary_.clear();
+      }
+    }
+  }
   platform::CloseHandle(fd_);
   fd_ = -1;
-  if (error == 0) error = platform::RenameReplacing(temporary_, path_);
-  if (error != 0) platform::RemoveFile(temporary_);
+  if (error == 0 && !temporary_.empty()) error = platform::RenameReplacing(temporary_, path_);
+  if (error != 0 && !temporary_.empty()) platform::RemoveFile(temporary_);
   temporary_.clear();
   if (error == 0) CarryAttributes(path_, carried);
   return error;

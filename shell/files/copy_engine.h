@@ -79,7 +79,7 @@ class CopyTarget {
 
  private:
   std::string path_;
-  std::string temporary_;
+  std::string temporary_;  // the hidden name it is written under ("" for one without a name)
   int fd_ = -1;
   bool existed_ = false;
   platform::CopyStatus old_;

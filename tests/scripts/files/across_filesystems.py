@@ -75,6 +75,20 @@ def user_xattrs(directory):
         os.unlink(probe)
 
 
+def writing_into(pid, directory):
+    """The process holds a file open in `directory`."""
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith(directory + "/"):
+                    return True
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return False
+
+
 def freed_bytes(stdout):
     match = re.search(r"moved\s+([\d.,']+) bytes freed", stdout)
     return int(re.sub(r"\D", "", match.group(1))) if match else None
@@ -173,9 +187,9 @@ def check_interrupt(c, source, target):
                "XDG_CONFIG_HOME": c.home, "XDG_STATE_HOME": c.home, "XDG_RUNTIME_DIR": c.home}
         shell = subprocess.Popen([c.shell, "/C", f'move /q large.bin "{target}"'], cwd=source,
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # The copy is under way once its temporary file is there.
-        while shell.poll() is None and not any(
-                name.startswith(".large.bin") for name in os.listdir(target)):
+        # The copy is under way once the shell holds a file open in the
+        # target directory (a new file there has no name until it is whole).
+        while shell.poll() is None and not writing_into(shell.pid, target):
             time.sleep(0.001)
         shell.send_signal(signal.SIGINT)
         out, err = shell.communicate(timeout=60)
@@ -227,8 +241,7 @@ def check_copy_interrupt(c, source, target):
                "XDG_CONFIG_HOME": c.home, "XDG_STATE_HOME": c.home, "XDG_RUNTIME_DIR": c.home}
         shell = subprocess.Popen([c.shell, "/C", f'copy /q large.bin "{target}"'], cwd=source,
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        while shell.poll() is None and not any(
-                name.startswith(".large.bin") for name in os.listdir(target)):
+        while shell.poll() is None and not writing_into(shell.pid, target):
             time.sleep(0.001)
         shell.send_signal(signal.SIGINT)
         out, err = shell.communicate(timeout=60)
