@@ -61,6 +61,10 @@ int StatusFrom(const struct stat& st, CopyStatus& status) {
   status.directory = S_ISDIR(st.st_mode);
   status.device = static_cast<uint64_t>(st.st_dev);
   status.inode = static_cast<uint64_t>(st.st_ino);
+  status.accessSeconds = st.st_atim.tv_sec;
+  status.accessNanoseconds = st.st_atim.tv_nsec;
+  status.writeSeconds = st.st_mtim.tv_sec;
+  status.writeNanoseconds = st.st_mtim.tv_nsec;
   return 0;
 }
 
@@ -171,10 +175,9 @@ void SetModeAndOwner(int fd, mode_t mode, uid_t owner, gid_t group, bool setOwne
   (void)fchmod(fd, mode & 07777);
 }
 
-int CopyStamps(int from, int to) {
-  struct stat st;
-  if (fstat(from, &st) != 0) return errno;
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+int CopyStamps(const CopyStatus& from, int to) {
+  const struct timespec times[2] = {{from.accessSeconds, from.accessNanoseconds},
+                                    {from.writeSeconds, from.writeNanoseconds}};
   return futimens(to, times) == 0 ? 0 : errno;
 }
 

@@ -51,6 +51,8 @@ struct CopyStatus {
   bool directory = false;
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t accessSeconds = 0, accessNanoseconds = 0;
+  int64_t writeSeconds = 0, writeNanoseconds = 0;
 };
 // 0 or the errno.
 int CopyStatusOf(const std::string& path, CopyStatus& status);
@@ -58,9 +60,9 @@ int CopyStatusOfHandle(int fd, CopyStatus& status);
 
 // Gives `fd` the mode bits, and where it may, the owner and group.
 void SetModeAndOwner(int fd, mode_t mode, uid_t owner, gid_t group, bool setOwner);
-// Gives the file open as `to` the last-access and last-write times of the
-// file open as `from`. 0 or the errno.
-int CopyStamps(int from, int to);
+// Gives the file open as `to` the last-access and last-write times that
+// `from` had. 0 or the errno.
+int CopyStamps(const CopyStatus& from, int to);
 // Flushes the data of `fd` to the disk. 0 or the errno.
 int FlushData(int fd);
 // Cuts the file open as `fd` to `size` bytes. 0 or the errno.

@@ -45,6 +45,10 @@ int RenameReplacing(const std::string& from, const std::string& to) {
 
 int RemoveFile(const std::string& path) { return ErrnoOf(unlink(path.c_str())); }
 
+int RemoveFileAt(int directoryFd, const std::string& name) {
+  return ErrnoOf(unlinkat(directoryFd, name.c_str(), 0));
+}
+
 int RemoveDirectory(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))

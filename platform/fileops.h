@@ -21,6 +21,9 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 int RenameReplacing(const std::string& from, const std::string& to);
 // Removes a file or a link (unlink).
 int RemoveFile(const std::string& path);
+// The same for `name` in the directory open as `directoryFd` (unlinkat),
+// saving the walk along the whole path.
+int RemoveFileAt(int directoryFd, const std::string& name);
 // Removes an empty directory (a link to one is removed as a link).
 int RemoveDirectory(const std::string& path);
 // Overwrites a regular file's contents with zeros and flushes them to the

@@ -117,6 +117,11 @@ class CopyCommand {
               uint32_t sourceMode, uint32_t sourceAttributes, bool& stop);
   bool Skipped(const std::string& found, const std::string& targetPath, bool& armed);
   int FinishAppend();
+  // Whether the directory of `source` or of `target` has a description file
+  // (asked once per directory: a tree copy asks for every file).
+  bool DescribedDirectory(const std::string& source, const std::string& target);
+  std::string askedSource_, askedTarget_;
+  bool sourceDescribed_ = false, targetDescribed_ = false;
   bool SingleTarget() const {
     return !HasWildcards(NamePart(target_)) && !(mode_ & (kCopyTargetDevice | kCopyTargetPipe)) &&
            !targetClipboard_ && !(switches_ & kSubdirectories);
@@ -237,6 +242,8 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
     return 0;
   }
 
+  // Every Linux file system keeps long names: no short name is ever made
+  // for a target, and no long name recorded beside it.
   if (!(switches_ & (kQuiet | kTotalOnly)) || armed) {
     std::string line = (sourceMode & kCopySourceDevice) && IsClipboard(found) ? "clip:" : found;
     line += appending ? " =>> " : " => ";
@@ -274,7 +281,7 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   // kept in the file's own attribute travelled with the file).
   if (!(mode & (kCopyAppend | kCopySourceDevice | kCopySourcePipe | kCopyTargetDevice |
                 kCopyTargetPipe)) &&
-      !DescriptionsInAttributes()) {
+      !DescriptionsInAttributes() && DescribedDirectory(found, targetPath)) {
     std::string to = targetPath;
     DescriptionOp(found, to, kDescriptionRead | kDescriptionWrite);
   }
@@ -403,6 +410,21 @@ int CopyCommand::CopySource(const Source& source, size_t sourceIndex) {
   }
   const std::string targetSpec = target_;
   return Worker(spec, namePattern, targetSpec, sourceIndex, sourceMode);
+}
+
+bool CopyCommand::DescribedDirectory(const std::string& source, const std::string& target) {
+  const std::string sourceDirectory = DirectoryPart(source);
+  const std::string targetDirectory = DirectoryPart(target);
+  if (sourceDirectory != askedSource_) {
+    askedSource_ = sourceDirectory;
+    sourceDescribed_ = HasDescriptionFile(sourceDirectory);
+  }
+  // The target's file may have been made by the last copy.
+  if (targetDirectory != askedTarget_ || sourceDescribed_) {
+    askedTarget_ = targetDirectory;
+    targetDescribed_ = HasDescriptionFile(targetDirectory);
+  }
+  return sourceDescribed_ || targetDescribed_;
 }
 
 int CopyCommand::FinishAppend() {

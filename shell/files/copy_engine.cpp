@@ -318,7 +318,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     error = platform::CopyUserAttributes(in.fd, out.fd);
     if (error != 0 && (mode & kCopyFailOnAttributes)) return ReportErrno(error, target);
     // A copy keeps its source's stamps, as it keeps its data.
-    platform::CopyStamps(in.fd, out.fd);
+    platform::CopyStamps(status, out.fd);
     if (!session && (error = file->Commit()) != 0) return ReportErrno(error, target);
     return 0;
   }

@@ -69,7 +69,8 @@ struct DelRun {
 int QuestionHandle() { return (!IsConsole(kStdOut) && IsConsole(kStdIn)) ? kStdErr : kStdOut; }
 
 // Deletes one found file (or link). 0, or the error number to report.
-int DeleteOne(const std::string& path, bool link, uint32_t attributes, const DelRun& run) {
+int DeleteOne(const std::string& path, bool link, uint32_t attributes, const DelRun& run,
+              FileEntry& entry) {
   const bool readOnly = !link && (attributes & platform::kAttrReadOnly);
   // A read-only file is protected from deletion: only /Z deletes it.
   if (readOnly && !run.Has(kDelEverything)) return platform::kErrorAccessDenied;
@@ -84,7 +85,9 @@ int DeleteOne(const std::string& path, bool link, uint32_t attributes, const Del
   }
   // Whether a name can be removed depends on its directory alone on Linux,
   // never on the file's attributes: there is nothing to clear and try again.
-  const int error = platform::RemoveFile(path);
+  const int error = entry.DirectoryHandle() >= 0
+                        ? platform::RemoveFileAt(entry.DirectoryHandle(), entry.name)
+                        : platform::RemoveFile(path);
   return error == 0 ? 0 : platform::Os2ErrorFromErrno(error);
 }
 
@@ -136,7 +139,7 @@ int DelWorker(const std::string& directory, const std::string& pattern, bool quo
       PrintOut("Deleting %s\n", path);
     }
     if (run.Has(kDelShowOnly)) continue;
-    if (const int error = DeleteOne(path, link, entry.Attributes(), run)) {
+    if (const int error = DeleteOne(path, link, entry.Attributes(), run, entry)) {
       if (!run.Has(kDelSilent)) ReportError(error, path);
       result = 2;
       continue;

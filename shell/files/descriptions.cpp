@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/extattr.h"
 #include "platform/fileops.h"
+#include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/io.h"
 #include "shell/base/ascii.h"
@@ -149,6 +150,14 @@ std::string DescriptionFilePath(const std::string& directory) {
   if (path.empty() || path.back() != '/') path += '/';
   return path + std::string(DescriptionFileInUse());
 }
+
+}  // namespace
+
+bool HasDescriptionFile(const std::string& directory) {
+  return platform::PathExists(DescriptionFilePath(directory));
+}
+
+namespace {
 
 // A description as read: the visible part at most kMaxDescription bytes,
 // the part from 0x04 on kept whole.

@@ -71,6 +71,9 @@ int DescriptionOp(const std::string& file, std::string& text, uint32_t modes);
 // True while descriptions live in the files' .SUBJECT attributes (the
 // description file's name is "EA"): they go with their files by themselves.
 bool DescriptionsInAttributes();
+// True when `directory` has a description file: a copy between two
+// directories without one has no description to carry or replace.
+bool HasDescriptionFile(const std::string& directory);
 
 // Where the description of the file `file` (a full path) is kept: its
 // directory's description file, or with "EA" the file itself.

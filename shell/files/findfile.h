@@ -87,6 +87,9 @@ class FileEntry {
   bool IsLink();
   // kAttr* bits of platform/dirs.h.
   uint32_t Attributes();
+  // The open directory the found entry lies in (FIND_OWN_HANDLE searches),
+  // for acting on the entry by its name alone; -1 when there is none.
+  int DirectoryHandle() const { return directoryFd_; }
   // Only H, S and A, from the attribute record (the name alone in a
   // directory that keeps no records): no status read.
   uint32_t RecordedAttributes() { return RecordBits(); }
