@@ -767,7 +767,10 @@ int DirCommand::ListDirectory(const std::string& directory, const std::string& p
   int result = 0;
 
   Listing listing;
-  const int error = Collect(directory, pattern, listing);
+  int error = Collect(directory, pattern, listing);
+  // A search that found only what the listing leaves out (. and .., or
+  // entries without a matching description) found nothing.
+  if (listing.entries.empty() && error == 0) error = platform::kErrorFileNotFound;
   if (listing.entries.empty() && error != 0 &&
       (!recurse || error != platform::kErrorFileNotFound)) {
     result = Report(error == 18 ? platform::kErrorFileNotFound : error, directory + pattern);
