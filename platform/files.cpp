@@ -243,3 +243,67 @@ std::vector<std::string> DirectoryEntries(const std::string& directory) {
 }
 
 }  // namespace crvn::platform
+
+namespace crvn::platform {
+
+namespace {
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+}  // namespace
+
+int WritePrivateFileAtomically(const std::string& path, std::string_view content) {
+  if (path.rfind(StateDirectory(), 0) == 0) MakeDirectories(DirectoryOf(path));
+  std::string temporary = path + ".XXXXXX";
+  // mkstemp creates the file exclusively with mode 0600 and a name of its own.
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, content);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}
+
+int ReadFileTail(const std::string& path, size_t limit, std::string& content) {
+  content.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EINVAL;
+  } else {
+    const off_t size = info.st_size;
+    const off_t start = size > static_cast<off_t>(limit) ? size - static_cast<off_t>(limit) : 0;
+    char buffer[16384];
+    off_t offset = start;
+    while (content.size() < limit) {
+      const size_t want = std::min(sizeof buffer, limit - content.size());
+      const ssize_t got = pread(fd, buffer, want, offset);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (got == 0) break;
+      content.append(buffer, static_cast<size_t>(got));
+      offset += got;
+    }
+  }
+  close(fd);
+  return error;
+}
+
+}  // namespace crvn::platform

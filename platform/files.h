@@ -60,3 +60,16 @@ namespace crvn::platform {
 // system gives them; empty when it cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& directory);
 }  // namespace crvn::platform
+
+namespace crvn::platform {
+// Gives `path` the contents `content` so that nobody ever sees it half
+// written: they go into a new private file (mode 0600) beside it, which is
+// flushed and renamed over `path`. Writers that run at once each write a
+// file of their own; the last rename wins whole. Missing directories of the
+// shell's own state directory are made. Returns 0 or the errno (the old file
+// is untouched then).
+int WritePrivateFileAtomically(const std::string& path, std::string_view content);
+// At most the last `limit` bytes of the file `path` into `content`. Returns 0
+// or the errno.
+int ReadFileTail(const std::string& path, size_t limit, std::string& content);
+}  // namespace crvn::platform

@@ -437,6 +437,7 @@ SharedSegment::~SharedSegment() {
       Attachment& row = header_->slots[slot_];
       if (row.pid == attachedPid_) row = Attachment{};
       if (PruneTable(header_) == 0 && !header_->removed) {
+        if (lastDetach_) lastDetach_(data_, size_);
         header_->removed = 1;
         shm_unlink(object_.c_str());
       }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,16 @@ class SharedSegment {
   void Unlock();
   bool OwnerDied() const { return ownerDied_; }
 
+  // A last word: when this process detaches as the last one attached, the
+  // hook sees the user area under the store's mutex, just before the store
+  // is removed. Processes that detach at the same moment serialise on the
+  // mutex, so exactly one of them is the last and runs its hook; nobody can
+  // join the store meanwhile. A store kept by another process (the keeper)
+  // runs no hook.
+  void OnLastDetach(std::function<void(const uint8_t* data, size_t size)> hook) {
+    lastDetach_ = std::move(hook);
+  }
+
   struct Header;  // the segment's layout, private to the implementation
 
  private:
@@ -77,6 +88,7 @@ class SharedSegment {
   int attachedPid_;  // a forked copy of this object only unmaps
   bool holding_ = false;
   bool ownerDied_ = false;
+  std::function<void(const uint8_t*, size_t)> lastDetach_;
 };
 
 // The keeper's sentinel: the named semaphore "/crvn.<uid>.<tag>". While it

@@ -141,6 +141,10 @@ constexpr OptionDirective kDirectives[] = {
     {"LocalAliases", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalAliases)},
     {"LocalDirHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalDirHistory)},
     {"LocalHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalHistory)},
+    // Beyond the design: the histories saved when the last shell ends and
+    // loaded by the next first one. The editor's key directive of the same
+    // name takes every value that is not Yes or No.
+    {"SaveHistory", Choice, kAnyTime, 1, Words(kNoYes), FIELD(SaveHistory)},
     {"NextINIFile", Text, kAnyTime, kNoDefault, kNoLimits, FIELD(NextINIFile)},
     {"Window", Choice, kAnyTime, 0, Words(kAutoYesNo), FIELD(Window)},
 
@@ -207,7 +211,7 @@ constexpr OptionDirective kDirectives[] = {
 
 #undef FIELD
 
-static_assert(std::size(kDirectives) == 137, "the directive table has 137 rows");
+static_assert(std::size(kDirectives) == 138, "the directive table has 138 rows");
 
 // Each row's target must have the width its kind writes: a mismatch would
 // store a number into the wrong bytes of the record.
@@ -239,14 +243,16 @@ constexpr bool TargetsFitKinds() {
 }
 static_assert(TargetsFitKinds(), "a directive row's target does not suit its kind");
 
-// A name may appear twice only as a start-up row followed by its dialog twin:
-// LookupDirective must find the start-up row, and no other name may be
-// shadowed by an earlier row.
+// A name may appear twice only as a start-up row followed by its dialog twin
+// (LookupDirective must find the start-up row), or as a Yes/No row and a key
+// row (ApplyDirective gives a value that is not Yes or No to the key row);
+// no other name may be shadowed by an earlier row.
 constexpr bool NamesAreUniqueExceptDialogTwins() {
   constexpr size_t count = std::size(kDirectives);
   for (size_t i = 0; i < count; ++i) {
     for (size_t j = i + 1; j < count; ++j) {
       if (!EqualsNoCase(kDirectives[i].name, kDirectives[j].name)) continue;
+      if (kDirectives[i].kind == Choice && kDirectives[j].kind == KeySubstitution) continue;
       if (j != i + 1 || !kDirectives[i].startupOnly || kDirectives[j].startupOnly) return false;
     }
   }
@@ -486,6 +492,17 @@ int ApplyDirective(std::string& line, ShellOptions& record, bool skipping, bool 
   // The value starts after the character that ended the name, whatever it was.
   std::string_view value = ReadValue(text, nameEnd + 1, TerminatorsFor(row.kind));
   if (value.empty()) return 0;
+  if (row.kind == Choice &&
+      std::none_of(row.limits.words.begin(), row.limits.words.end(),
+                   [&](std::string_view word) { return EqualsNoCase(word, value); })) {
+    // A name that is both a Yes/No option and a key directive: a key.
+    for (int other = index + 1; other < DirectiveCount(); ++other) {
+      const OptionDirective& key = kDirectives[other];
+      if (key.kind == KeySubstitution && EqualsNoCase(key.name, name))
+        return ApplyValue(key, ReadValue(text, nameEnd + 1, TerminatorsFor(key.kind)), record,
+                          message);
+    }
+  }
 
   if (row.kind == Include) {
     std::string fileName(value);  // value points into line

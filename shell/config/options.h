@@ -104,6 +104,7 @@ struct ShellOptions {
   OptionString NextINIFile = -1;
   uint8_t DuplicateBugs = 0;
   uint8_t LocalAliases = 0, LocalDirHistory = 0, LocalHistory = 0;
+  uint8_t SaveHistory = 0;  // the histories are kept in files across restarts
   uint8_t ANSI = 0;
   OptionString HelpBook = -1;
   OptionString SwapFilePath = -1;

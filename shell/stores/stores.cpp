@@ -12,6 +12,7 @@
 #include "shell/base/state.h"
 #include "shell/config/inifile.h"
 #include "shell/config/options.h"
+#include "shell/stores/history.h"
 #include "shell/stores/libpath.h"
 
 namespace crvn {
@@ -58,8 +59,9 @@ std::string ConfigName(uint32_t number) {
 
 // Opens or creates a history store: a header word with the list size. An
 // existing store's size wins over the option.
-std::unique_ptr<platform::SharedSegment> AttachHistory(const std::string& name, uint32_t& size) {
-  bool created = false;
+std::unique_ptr<platform::SharedSegment> AttachHistory(const std::string& name, uint32_t& size,
+                                                       bool& created) {
+  created = false;
   auto segment = platform::SharedSegment::Attach(name, kHistoryReservation, &created);
   if (!segment) return nullptr;
   uint32_t header;
@@ -143,14 +145,29 @@ bool AttachSharedStores() {
   gAliasSegment =
       platform::SharedSegment::Attach(StoreName("HVCVOS2_A", gOptions->LocalAliases),
                                       sizeof(SharedListArea) + kAliasReservation, &created);
-  gHistorySegment =
-      AttachHistory(StoreName("HVCVOS2_H", gOptions->LocalHistory), gOptions->History);
-  gDirHistorySegment =
-      AttachHistory(StoreName("HVCVOS2_D", gOptions->LocalDirHistory), gOptions->DirHistory);
+  bool historyCreated = false, dirHistoryCreated = false;
+  gHistorySegment = AttachHistory(StoreName("HVCVOS2_H", gOptions->LocalHistory), gOptions->History,
+                                  historyCreated);
+  gDirHistorySegment = AttachHistory(StoreName("HVCVOS2_D", gOptions->LocalDirHistory),
+                                     gOptions->DirHistory, dirHistoryCreated);
   if (!gAliasSegment || !gHistorySegment || !gDirHistorySegment) {
     ReportError(platform::kErrorNotEnoughMemory);
     return false;
   }
+  // The history lists: a store this shell made gets the saved history, and
+  // the last shell to leave a store saves it.
+  auto attachList = [](HistoryKind kind, platform::SharedSegment& segment, bool created) {
+    HistoryStore store;
+    store.area = segment.data();
+    store.blockSize = segment.size();
+    store.lock = [&segment] { return segment.Lock(kLockTimeoutMs); };
+    store.unlock = [&segment] { segment.Unlock(); };
+    AttachHistoryStore(kind, store, created);
+    segment.OnLastDetach(
+        [kind](const uint8_t* data, size_t size) { SaveHistoryFile(kind, data, size); });
+  };
+  attachList(HistoryKind::Commands, *gHistorySegment, historyCreated);
+  attachList(HistoryKind::Directories, *gDirHistorySegment, dirHistoryCreated);
   auto* area = reinterpret_cast<SharedListArea*>(gAliasSegment->data());
   if (area->committed < kVarListGrowth) area->committed = kVarListGrowth;
   gAliases.kind = VarListKind::Aliases;
@@ -169,6 +186,8 @@ bool AttachSharedStores() {
 void DetachSharedStores() {
   gAliases = VarList{};
   gAliasSegment.reset();
+  DetachHistoryStore(HistoryKind::Commands);
+  DetachHistoryStore(HistoryKind::Directories);
   gHistorySegment.reset();
   gDirHistorySegment.reset();
   gConfigSegment.reset();
