@@ -172,10 +172,61 @@ def test_child_takes_parents_options(shell, home):
     parent.communicate(b"exit\n", timeout=TIMEOUT)
 
 
+def saved_history(env):
+    return os.path.join(env["XDG_STATE_HOME"], "crvnos2", "history")
+
+
+def history_lines(out):
+    return [line for line in out.splitlines() if line.startswith("echo ")]
+
+
+def test_history_survives_the_last_shell(shell, home):
+    env = environment(home)
+    holder = start(shell, env)
+    holder.stdin.write(b"echo first\n")
+    wait_ready(holder)
+    code, out, err = run(shell, env, "echo second\n")
+    # Another shell still holds the store: nothing is saved yet.
+    assert code == 0 and not os.path.exists(saved_history(env)), (out, err)
+    holder.communicate(b"echo third\n", timeout=TIMEOUT)
+    assert os.stat(saved_history(env)).st_mode & 0o777 == 0o600
+    code, out, err = run(shell, env, "history\n")
+    assert history_lines(out) == ["echo first", "echo ready", "echo second", "echo third"], out
+    # SaveHistory=No: the file is neither read nor written.
+    code, out, err = run(shell, env, "echo private\nhistory\n", args=["//SaveHistory=No"])
+    assert history_lines(out) == ["echo private"], out
+    code, out, err = run(shell, env, "history\n")
+    assert "echo private" not in out and "echo third" in out, out
+
+
+def test_shells_ending_at_once_save_a_whole_history(shell, home):
+    env = environment(home)
+    shells = [start(shell, env) for _ in range(WORKERS)]
+    for number, proc in enumerate(shells):
+        proc.stdin.write(f"echo line {number}\n".encode())
+        wait_ready(proc)
+    # Every shell ends at the same moment.
+    for proc in shells:
+        proc.stdin.close()
+    for proc in shells:
+        proc.wait(timeout=TIMEOUT)
+    with open(saved_history(env), "rb") as f:
+        content = f.read()
+    assert content.endswith(b"\0"), content
+    state = os.path.dirname(saved_history(env))
+    assert sorted(os.listdir(state)) == ["dirhistory", "history"], os.listdir(state)
+    code, out, err = run(shell, env, "history\n")
+    kept = history_lines(out)
+    assert sorted(l for l in kept if l.startswith("echo line")) == \
+        [f"echo line {n}" for n in range(WORKERS)], out
+
+
 def main():
     return harness.run_tests([test_concurrent_changes, test_two_shells_share_at_once,
                               test_store_goes_with_the_last_shell_unless_kept,
-                              test_local_alias_list, test_child_takes_parents_options])
+                              test_local_alias_list, test_child_takes_parents_options,
+                              test_history_survives_the_last_shell,
+                              test_shells_ending_at_once_save_a_whole_history])
 
 
 if __name__ == "__main__":
