@@ -10,6 +10,7 @@
 #include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/config/settings.h"
+#include "shell/files/navigation.h"
 #include "shell/stores/stores.h"
 
 namespace crvn {
@@ -58,9 +59,9 @@ int EndLocal(BatchFrame& frame) {
   for (int i = 0; i < 5; ++i) *SavedCharacterFields()[i] = local->characters[i];
   ApplySettings();
   if (local->directory.empty()) return 0;
-  if (const int error = platform::ChangeDirectory(local->directory))
-    return ReportError(platform::Os2ErrorFromErrno(error), local->directory);
-  return 0;
+  // Not quiet: a batch file that goes on in another directory than the one
+  // it saved must be told.
+  return ChangeDirectory(local->directory, kChangeDrive | kChangeNoIndex);
 }
 
 int CmdEndlocal(int, char**) {

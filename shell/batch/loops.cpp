@@ -29,6 +29,7 @@
 #include "shell/batch/frames.h"
 #include "shell/config/options.h"
 #include "shell/files/findfile.h"
+#include "shell/files/navigation.h"
 #include "shell/files/ranges.h"
 #include "shell/stores/stores.h"
 #include "shell/stores/varlist.h"
@@ -612,9 +613,10 @@ int RunForRecursive(std::string& tail, const std::string& selection) {
     if (directory[0] == '%' && ExpandVariables(directory, kExpandFragment) != 0) return 2;
     StripQuotes(directory);
     ForwardSlashes(directory);
+    // Never through the index: the loop's commands must not run in a
+    // directory that only resembles the one named.
     const std::string full = platform::AbsolutePath(directory);
-    if (const int error = platform::ChangeDirectory(full))
-      return ReportError(platform::Os2ErrorFromErrno(error), directory);
+    if (const int error = ChangeDirectory(full, kChangeDrive | kChangeNoIndex)) return error;
   }
   return ExecuteLine("global /iq for " + selection + "/z " + tail, 0);
 }

@@ -32,5 +32,17 @@ int CmdRename(int argc, char** argv);
 int CmdDescribe(int argc, char** argv);
 // MOVE (move.cpp).
 int CmdMove(int argc, char** argv);
+// CD and CHDIR, CDD, MD and MKDIR, RD and RMDIR, PUSHD, POPD and DIRS
+// (navigation.cpp).
+int CmdCd(int argc, char** argv);
+int CmdCdd(int argc, char** argv);
+int CmdMd(int argc, char** argv);
+int CmdRd(int argc, char** argv);
+int CmdPushd(int argc, char** argv);
+int CmdPopd(int argc, char** argv);
+int CmdDirs(int argc, char** argv);
+// A directory name typed alone as a command (argv[1]): changes to it,
+// recording the directory left, never through the index.
+int CmdChangeToDirectory(int argc, char** argv);
 
 }  // namespace crvn

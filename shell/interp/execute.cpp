@@ -20,6 +20,7 @@
 #include "shell/config/options.h"
 #include "shell/config/settings.h"
 #include "shell/exec/programs.h"
+#include "shell/files/handlers.h"
 #include "shell/interp/commands.h"
 #include "shell/interp/redirect.h"
 #include "shell/interp/shell.h"
@@ -557,9 +558,8 @@ int ExecuteCommand(std::string& command, std::string_view rest) {
       const size_t end = WordEnd(command, 0);
       if (end > 0 && end == command.size() && (command.back() == '/' || command.back() == '\\')) {
         // A directory name alone changes to it.
-        const int row = LookupCommand("CDD", true);
         std::string arguments = command;
-        result = SplitArguments("cdd", arguments, CommandRow(row).handler, kUnescape);
+        result = SplitArguments("cdd", arguments, CmdChangeToDirectory, kUnescape);
       } else {
         result = RunExternal(command);
       }

@@ -8,6 +8,7 @@
 #include "shell/base/output.h"
 #include "shell/base/state.h"
 #include "shell/config/options.h"
+#include "shell/files/navigation.h"
 #include "shell/interp/shell.h"
 #include "shell/stores/environment.h"
 #include "shell/vars/dates.h"
@@ -85,7 +86,7 @@ std::string ExpandPromptCodes(std::string_view prompt) {
       case 'z':
       case 'Z': out += std::to_string(gOptions->ShellNumber); break;
       case '_': out += '\n'; break;
-      case '+': break;  // one + per PUSHD entry: the directory stack is empty
+      case '+': out.append(DirectoryStackDepth(), '+'); break;  // one per PUSHD entry
       case '$': out += '$'; break;
       default: break;  // $I and unknown codes print nothing
     }

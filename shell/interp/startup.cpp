@@ -22,6 +22,7 @@
 #include "shell/config/options.h"
 #include "shell/config/settings.h"
 #include "shell/console/screen.h"
+#include "shell/files/navigation.h"
 #include "shell/interp/commands.h"
 #include "shell/interp/execute.h"
 #include "shell/interp/redirect.h"
@@ -300,6 +301,7 @@ int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
   gShell.processId = platform::ProcessId();
   gShell.sessionId = platform::SessionId();
   platform::InstallBreakHandler();
+  InstallTreeIndex();
   platform::IgnoreBrokenPipeSignal();
   SetFrontEnd(frontEnds.plain);
   SetScreenClient(frontEnds.plainScreen);

@@ -1,0 +1,391 @@
+// CD, CDD, MD, RD, PUSHD, POPD and DIRS, and ChangeDirectory, the one way
+// every command changes the current directory.
+
+#include "shell/files/navigation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dirs.h"
+#include "platform/dirwalk.h"
+#include "platform/errors.h"
+#include "platform/fileops.h"
+#include "platform/files.h"
+#include "shell/base/arguments.h"
+#include "shell/base/brk.h"
+#include "shell/base/messages.h"
+#include "shell/base/output.h"
+#include "shell/base/paths.h"
+#include "shell/base/readline.h"
+#include "shell/base/text.h"
+#include "shell/config/options.h"
+#include "shell/files/descriptions.h"
+#include "shell/files/findfile.h"
+#include "shell/files/handlers.h"
+#include "shell/files/ranges.h"
+#include "shell/files/tree_index.h"
+#include "shell/stores/environment.h"
+
+namespace crvn {
+
+namespace {
+
+constexpr std::string_view kCddUsage = "[/AS] ~";
+constexpr std::string_view kMdUsage = "[/NS] ~...";
+constexpr std::string_view kRdUsage = "~...";
+constexpr std::string_view kPopdUsage = "[*]";
+
+// The directory that was current before the last change that recorded it.
+std::string gPreviousDirectory;
+
+// The directory stack of PUSHD: its entries, oldest first, and the bytes
+// they take in the designed 512-byte list (each entry with its NUL).
+constexpr size_t kStackBytes = 512;
+std::vector<std::string> gStack;
+size_t gStackUsed = 0;
+
+bool FitsOnStack(const std::string& entry) { return entry.size() + 2 < kStackBytes; }
+
+// Pushes `entry`, dropping the oldest entries until it fits. The caller has
+// made sure that it can fit at all (FitsOnStack).
+void PushEntry(const std::string& entry) {
+  while (!gStack.empty() && gStackUsed + entry.size() + 2 >= kStackBytes) {
+    gStackUsed -= gStack.front().size() + 1;
+    gStack.erase(gStack.begin());
+  }
+  gStack.push_back(entry);
+  gStackUsed += entry.size() + 1;
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?[") != text.npos; }
+
+bool IsRelative(std::string_view path) {
+  return path.empty() || (path[0] != '/' && path[0] != '\\');
+}
+
+// One attempt to change to `path`: 0 or the errno.
+int TryChange(const std::string& path, int mode, const std::string& old) {
+  const std::optional<std::string> full = FullPath(path, true);
+  int error;
+  if (full) {
+    error = platform::ChangeDirectory(*full);
+  } else if (old.empty() && IsRelative(path) && !path.empty()) {
+    // The current directory has been removed: a relative name (such as
+    // "..") is still reached from it by the system.
+    std::string relative = path;
+    ForwardSlashes(relative);
+    error = platform::ChangeDirectory(relative);
+  } else {
+    error = path.size() > kMaxPathBytes ? ENAMETOOLONG : ENOENT;
+  }
+  if (error == 0 && (mode & kChangeRecord) && !old.empty()) gPreviousDirectory = old;
+  return error;
+}
+
+int Fail(int mode, int os2Error, std::string_view path) {
+  if (mode & kChangeQuiet) return 2;
+  return ReportError(os2Error, path);
+}
+
+// The directories of _CDPATH, or of CDPATH when that one is unset, split at
+// ':' and ';'.
+std::vector<std::string> CdPathList() {
+  std::optional<std::string> value = GetEnvironmentValue("_cdpath");
+  if (!value) value = GetEnvironmentValue("cdpath");
+  std::vector<std::string> list;
+  if (!value) return list;
+  size_t start = 0;
+  while (start <= value->size()) {
+    size_t end = value->find_first_of(":;", start);
+    if (end == std::string::npos) end = value->size();
+    std::string element = value->substr(start, end - start);
+    while (!element.empty() && (element.back() == ' ' || element.back() == '\t'))
+      element.pop_back();
+    size_t lead = element.find_first_not_of(" \t");
+    if (lead != std::string::npos && lead > 0) element.erase(0, lead);
+    if (lead != std::string::npos && !element.empty()) list.push_back(std::move(element));
+    start = end + 1;
+  }
+  return list;
+}
+
+// Asks which of several matching directories to change to: a numbered list
+// titled " Change Directory ", answered by a line of standard input (as
+// DATE and DESCRIBE read theirs). An empty answer, the end of the input or a
+// number that names no entry chooses none, as Esc does in a list window.
+std::optional<std::string> ChooseDirectory(const std::vector<std::string>& candidates) {
+  PrintOut(" Change Directory \n");
+  for (size_t i = 0; i < candidates.size(); ++i)
+    PrintOut("%4u  %s\n", unsigned(i + 1), candidates[i]);
+  PrintOut("Directory number (Enter for none)? ");
+  std::string answer;
+  const size_t consumed = ReadLine(kStdIn, answer, 80);
+  if (consumed == 0 || !IsConsole(kStdIn)) PrintOut("%s\n", answer);
+  size_t at = answer.find_first_not_of(" \t");
+  if (consumed == 0 || at == std::string::npos) return std::nullopt;
+  size_t number = 0;
+  for (; at < answer.size() && answer[at] >= '0' && answer[at] <= '9'; ++at) {
+    number = number * 10 + static_cast<size_t>(answer[at] - '0');
+    if (number > candidates.size()) return std::nullopt;
+  }
+  if (answer.find_first_not_of(" \t", at) != std::string::npos) return std::nullopt;
+  if (number == 0 || number > candidates.size()) return std::nullopt;
+  return candidates[number - 1];
+}
+
+int SearchIndex(std::string pattern, int mode, const std::string& old) {
+  StripQuotes(pattern);
+  ForwardSlashes(pattern);
+  while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  const std::string indexPath = TreeIndexPath();
+  if (!platform::PathExists(indexPath)) {
+    std::vector<std::string> roots;
+    if (std::optional<std::string> home = GetEnvironmentValue("HOME"); home && !home->empty())
+      roots.push_back(*home);
+    else
+      roots.push_back("/");
+    const int built = BuildTreeIndex(roots);
+    if (built == 3) return 3;
+  }
+  int error = 0;
+  std::vector<std::string> found = SearchTreeIndex(pattern, gOptions->FuzzyCD, error);
+  if (error) return 0;  // no index to read: nothing changes
+  if (found.empty()) return Fail(mode, platform::kErrorPathNotFound, pattern);
+  std::string chosen;
+  if (found.size() == 1) {
+    chosen = found[0];
+  } else {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (found.size() == 1) {
+      chosen = found[0];
+    } else {
+      std::optional<std::string> choice = ChooseDirectory(found);
+      if (!choice) return 0;
+      chosen = *choice;
+    }
+  }
+  if (const int change = TryChange(chosen, mode, old))
+    return Fail(mode, platform::Os2ErrorFromErrno(change), chosen);
+  return 0;
+}
+
+std::string ArgumentsText() { return std::string(CurrentArgumentText()); }
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  for (int index = 0;; ++index) {
+    bool found = false;
+    std::string word = GetArgument(text, index, 0, &found);
+    if (!found) break;
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// A full path for MD and RD, with trailing separators after the root gone.
+std::optional<std::string> DirectoryPath(const std::string& typed) {
+  std::optional<std::string> full = FullPath(typed, false);
+  if (full)
+    while (full->size() > 1 && full->back() == '/') full->pop_back();
+  return full;
+}
+
+}  // namespace
+
+int ChangeDirectory(std::string_view typed, int mode) {
+  std::string path(typed);
+  StripQuotes(path);
+  const std::string old = platform::CurrentDirectory();
+  if (mode & kChangeRecord) {
+    if (path == "-") {
+      if (gPreviousDirectory.empty()) return 0;
+      path = gPreviousDirectory;
+    }
+  }
+  if (path.empty()) return Fail(mode, platform::kErrorPathNotFound, typed);
+  if (HasWildcard(path)) {
+    if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorPathNotFound, path);
+    return SearchIndex(path, mode, old);
+  }
+  const int direct = TryChange(path, mode, old);
+  if (direct == 0) return 0;
+  if (IsRelative(path) && direct != ENAMETOOLONG) {
+    for (const std::string& element : CdPathList()) {
+      std::string joined = element;
+      if (JoinPath(joined, path) != 0) continue;
+      if (TryChange(joined, mode, old) == 0) return 0;
+    }
+  }
+  // The error of the name as typed is the one reported: a directory of the
+  // CDPATH list that lacks the name must not hide why the name failed.
+  if (gOptions->FuzzyCD == 0) return Fail(mode, platform::Os2ErrorFromErrno(direct), path);
+  if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorPathNotFound, path);
+  return SearchIndex(path, mode, old);
+}
+
+size_t DirectoryStackDepth() { return gStack.size(); }
+
+int CmdCd(int argc, char** argv) {
+  if (argc < 2) {
+    const std::optional<std::string> current = CurrentDir("", false);
+    if (!current) return 2;
+    PrintOut("%s\n", *current);
+    return 0;
+  }
+  return ChangeDirectory(argv[1], kChangeRecord);
+}
+
+int CmdChangeToDirectory(int argc, char** argv) {
+  if (argc < 2) return 0;
+  return ChangeDirectory(argv[1], kChangeDrive | kChangeRecord | kChangeNoIndex);
+}
+
+int CmdCdd(int, char**) {
+  std::string text = ArgumentsText();
+  uint32_t switches = 0;
+  if (ParseSwitches(text, "AS", switches, false) != 0) return ShowUsage(kCddUsage);
+  const std::vector<std::string> words = Words(text);
+  if (switches & 1) {
+    // No drives: the one current directory.
+    const std::optional<std::string> current = CurrentDir("", false);
+    if (!current) return 2;
+    PrintOut("%s\n", *current);
+    if (!(switches & 2) && words.empty()) return 0;
+  }
+  if (switches & 2) {
+    std::vector<std::string> roots;
+    for (const std::string& word : words) {
+      const std::optional<std::string> full = DirectoryPath(word);
+      if (!full) return 2;
+      roots.push_back(*full);
+    }
+    if (roots.empty()) {
+      const std::optional<std::string> home = GetEnvironmentValue("HOME");
+      roots.push_back(home && !home->empty() ? *home : std::string("/"));
+    }
+    return BuildTreeIndex(roots);
+  }
+  if (words.empty()) return ShowUsage(kCddUsage);
+  return ChangeDirectory(words[0], kChangeDrive | kChangeRecord);
+}
+
+int CmdPushd(int argc, char** argv) {
+  const std::optional<std::string> current = CurrentDir("", false);
+  if (!current) return 2;
+  if (!FitsOnStack(*current)) return ReportError(kMsgStringTooLong, *current);
+  if (argc >= 2 && argv[1][0] != '\0') {
+    if (ChangeDirectory(argv[1], kChangeDrive | kChangeRecord) != 0) return 2;
+  }
+  PushEntry(*current);
+  return 0;
+}
+
+int CmdPopd(int argc, char** argv) {
+  if (argc >= 2) {
+    if (std::string_view(argv[1]) != "*" || argc > 2) return ShowUsage(kPopdUsage);
+    gStack.clear();
+    gStackUsed = 0;
+    return 0;
+  }
+  if (gStack.empty()) return ReportError(kMsgDirectoryStackEmpty);
+  const std::string entry = gStack.back();
+  gStack.pop_back();
+  gStackUsed -= entry.size() + 1;
+  return ChangeDirectory(entry, kChangeDrive | kChangeRecord);
+}
+
+int CmdDirs(int, char**) {
+  if (gStack.empty()) return ReportError(kMsgDirectoryStackEmpty);
+  for (const std::string& entry : gStack) PrintOut("%s\n", entry);
+  return 0;
+}
+
+int CmdMd(int, char**) {
+  std::string text = ArgumentsText();
+  uint32_t switches = 0;
+  if (ParseSwitches(text, "NS", switches, false) != 0) return ShowUsage(kMdUsage);
+  const bool index = !(switches & 1);
+  const bool parents = (switches & 2) != 0;
+  const std::vector<std::string> words = Words(text);
+  if (words.empty()) return ShowUsage(kMdUsage);
+  int result = 0;
+  for (const std::string& word : words) {
+    const std::optional<std::string> full = DirectoryPath(word);
+    if (!full) {
+      result = 2;
+      continue;
+    }
+    if (parents) {
+      // Each directory above from the root on; an existing one is passed,
+      // any other error ends the making of parents.
+      for (size_t slash = full->find('/', 1); slash != std::string::npos;
+           slash = full->find('/', slash + 1)) {
+        const std::string parent = full->substr(0, slash);
+        const int error = platform::MakeDirectory(parent);
+        if (error == 0) {
+          if (index) IndexAddDirectory(parent);
+        } else if (error != EEXIST) {
+          break;
+        }
+      }
+    }
+    if (const int error = platform::MakeDirectory(*full)) {
+      result = ReportError(platform::Os2ErrorFromErrno(error), *full);
+      continue;
+    }
+    if (index) IndexAddDirectory(*full);
+  }
+  return result;
+}
+
+int CmdRd(int, char**) {
+  std::string text = ArgumentsText();
+  if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
+  const std::vector<std::string> words = Words(text);
+  if (words.empty()) return ShowUsage(kRdUsage);
+  int result = 0;
+  for (const std::string& word : words) {
+    std::optional<std::string> full = DirectoryPath(word);
+    if (!full) {
+      result = 2;
+      continue;
+    }
+    FileEntry entry;
+    entry.ranges = gSharedRanges;
+    const uint32_t flags = FIND_RANGES | FIND_DIRS_ONLY | FIND_OWN_HANDLE |
+                           platform::kAttrDirectory | platform::kAttrHidden | platform::kAttrSystem;
+    std::string spec = *full;
+    std::string path;
+    const std::string* found = FindFile(FindMode::First, spec, flags, entry, &path);
+    if (!found) {
+      result = 2;
+      continue;
+    }
+    std::vector<std::string> matched;
+    for (; found; found = FindFile(FindMode::Next, spec, flags, entry, &path)) {
+      PumpMessages(false);
+      matched.push_back(path);
+    }
+    entry.CloseSearch();
+    for (const std::string& directory : matched) {
+      if (const int error = platform::RemoveDirectory(directory)) {
+        result = ReportError(platform::Os2ErrorFromErrno(error), directory);
+        continue;
+      }
+      IndexRemoveDirectory(directory);
+    }
+    // The description file of the directory that held them loses their lines.
+    const size_t slash = full->rfind('/');
+    std::string pattern = slash == 0 ? std::string("/") : full->substr(0, slash);
+    JoinPath(pattern, "*");
+    DescriptionOp(pattern, pattern, kDescriptionClean);
+  }
+  return result;
+}
+
+}  // namespace crvn
