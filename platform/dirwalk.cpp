@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,14 +106,19 @@ struct Walker {
       return;
     }
     const size_t length = path.size();
-    while (!stopped) {
-      errno = 0;
-      const dirent* entry = readdir(dir.get());
-      if (!entry) break;
+    // The names that may be directories, in byte order, so that the index
+    // reads the same on every file system.
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir.get())) {
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-      const int parent = dirfd(dir.get());
+      if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const int parent = dirfd(dir.get());
+    for (const std::string& childName : names) {
+      if (stopped) break;
+      const char* name = childName.c_str();
       const int child =
           openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       if (child < 0) {

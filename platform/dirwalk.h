@@ -17,13 +17,12 @@ int MakeDirectory(const std::string& path);
 // like), not a network or FUSE file system, and not on a removable device.
 bool IsIndexableFileSystem(const std::string& path);
 
-// Walks the directories from `root` (included) down, in the order of the
-// listings, calling `visit` with each full path; a false result stops the
-// walk. Symbolic links are never followed; directories that cannot be read
-// are passed over (they are visited, their contents are not), and so are
-// file systems mounted below `root` that IsIndexableFileSystem refuses.
-// Returns 0, or the errno when `root` itself cannot be opened. `visit` may
-// throw: the walk releases what it holds as the exception passes.
+// Walks the directories from `root` (included) down, each directory's
+// subdirectories in byte order of their names, calling `visit` with each full path; a false result
+// stops the walk. Symbolic links are never followed; directories that cannot be read are passed
+// over (they are visited, their contents are not), and so are file systems mounted below `root`
+// that IsIndexableFileSystem refuses. Returns 0, or the errno when `root` itself cannot be opened.
+// `visit` may throw: the walk releases what it holds as the exception passes.
 using DirectoryVisitor = bool (*)(void* context, std::string_view path);
 int WalkDirectories(const std::string& root, DirectoryVisitor visit, void* context);
 

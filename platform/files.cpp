@@ -53,7 +53,9 @@ std::string CurrentDirectory() {
   // directory is the most dangerous mistake a shell can make).
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (buffer.size() > (1u << 20)) return {};
+    // Only a short buffer is worth another try; any other failure (the
+    // directory was removed: ENOENT) keeps its errno for the caller.
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();

@@ -137,7 +137,10 @@ std::optional<std::string> ChooseDirectory(const std::vector<std::string>& candi
   return candidates[number - 1];
 }
 
-int SearchIndex(std::string pattern, int mode, const std::string& old) {
+// Searches the index for `pattern`. `missError` is the OS/2 error reported
+// when nothing matches: the reason the name as typed failed, so that an
+// index that lacks a name never hides why the name itself was refused.
+int SearchIndex(std::string pattern, int mode, const std::string& old, int missError) {
   StripQuotes(pattern);
   ForwardSlashes(pattern);
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
@@ -154,7 +157,7 @@ int SearchIndex(std::string pattern, int mode, const std::string& old) {
   int error = 0;
   std::vector<std::string> found = SearchTreeIndex(pattern, gOptions->FuzzyCD, error);
   if (error) return 0;  // no index to read: nothing changes
-  if (found.empty()) return Fail(mode, platform::kErrorPathNotFound, pattern);
+  if (found.empty()) return Fail(mode, missError, pattern);
   std::string chosen;
   if (found.size() == 1) {
     chosen = found[0];
@@ -172,6 +175,17 @@ int SearchIndex(std::string pattern, int mode, const std::string& old) {
   if (const int change = TryChange(chosen, mode, old))
     return Fail(mode, platform::Os2ErrorFromErrno(change), chosen);
   return 0;
+}
+
+// The current directory, or nothing after "Can't get directory" (it has been
+// removed, or a directory above it cannot be searched).
+std::optional<std::string> CurrentOrReport() {
+  std::string current = platform::CurrentDirectory();
+  if (current.empty()) {
+    ReportError(kMsgCantGetDirectory);
+    return std::nullopt;
+  }
+  return current;
 }
 
 std::string ArgumentsText() { return std::string(CurrentArgumentText()); }
@@ -209,8 +223,8 @@ int ChangeDirectory(std::string_view typed, int mode) {
   }
   if (path.empty()) return Fail(mode, platform::kErrorPathNotFound, typed);
   if (HasWildcard(path)) {
-    if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorPathNotFound, path);
-    return SearchIndex(path, mode, old);
+    if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorFileNotFound, path);
+    return SearchIndex(path, mode, old, platform::kErrorFileNotFound);
   }
   const int direct = TryChange(path, mode, old);
   if (direct == 0) return 0;
@@ -223,16 +237,16 @@ int ChangeDirectory(std::string_view typed, int mode) {
   }
   // The error of the name as typed is the one reported: a directory of the
   // CDPATH list that lacks the name must not hide why the name failed.
-  if (gOptions->FuzzyCD == 0) return Fail(mode, platform::Os2ErrorFromErrno(direct), path);
-  if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorPathNotFound, path);
-  return SearchIndex(path, mode, old);
+  const int reason = platform::Os2ErrorFromErrno(direct);
+  if (gOptions->FuzzyCD == 0 || (mode & kChangeNoIndex)) return Fail(mode, reason, path);
+  return SearchIndex(path, mode, old, reason);
 }
 
 size_t DirectoryStackDepth() { return gStack.size(); }
 
 int CmdCd(int argc, char** argv) {
   if (argc < 2) {
-    const std::optional<std::string> current = CurrentDir("", false);
+    const std::optional<std::string> current = CurrentOrReport();
     if (!current) return 2;
     PrintOut("%s\n", *current);
     return 0;
@@ -252,7 +266,7 @@ int CmdCdd(int, char**) {
   const std::vector<std::string> words = Words(text);
   if (switches & 1) {
     // No drives: the one current directory.
-    const std::optional<std::string> current = CurrentDir("", false);
+    const std::optional<std::string> current = CurrentOrReport();
     if (!current) return 2;
     PrintOut("%s\n", *current);
     if (!(switches & 2) && words.empty()) return 0;
@@ -275,7 +289,7 @@ int CmdCdd(int, char**) {
 }
 
 int CmdPushd(int argc, char** argv) {
-  const std::optional<std::string> current = CurrentDir("", false);
+  const std::optional<std::string> current = CurrentOrReport();
   if (!current) return 2;
   if (!FitsOnStack(*current)) return ReportError(kMsgStringTooLong, *current);
   if (argc >= 2 && argv[1][0] != '\0') {
