@@ -615,8 +615,7 @@ int RunForRecursive(std::string& tail, const std::string& selection) {
     ForwardSlashes(directory);
     // Never through the index: the loop's commands must not run in a
     // directory that only resembles the one named.
-    const std::string full = platform::AbsolutePath(directory);
-    if (const int error = ChangeDirectory(full, kChangeDrive | kChangeNoIndex)) return error;
+    if (const int error = ChangeDirectory(directory, kChangeDrive | kChangeNoIndex)) return error;
   }
   return ExecuteLine("global /iq for " + selection + "/z " + tail, 0);
 }
