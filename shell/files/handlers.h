@@ -3,7 +3,8 @@
 // files for a command (EXCEPT), copy files and input to the output (TYPE,
 // Y, TEE), show or change files' attributes and stamps (ATTRIB, TOUCH), list
 // them (DIR, TREE), delete and rename them (DEL, RENAME) and describe them
-// (DESCRIBE). The command table (shell/interp/commands.cpp) names
+// (DESCRIBE), and change, make and remove directories (CD, CDD, MD, RD,
+// PUSHD, POPD, DIRS). The command table (shell/interp/commands.cpp) names
 // them.
 
 namespace crvn {
