@@ -35,6 +35,9 @@ int CreateReplacement(const std::string& path, mode_t mode, std::string& tempora
 // writing: nothing of it shows until LinkAnonymous gives it its name. -1
 // with errno where the file system or the kernel cannot make one.
 int CreateAnonymous(const std::string& directory, mode_t mode);
+// A new file named `path`, open for reading and writing, with `mode`: -1
+// with errno (EEXIST when something has that name already).
+int CreateExclusive(const std::string& path, mode_t mode);
 // Gives the file made by CreateAnonymous the name `path`; EEXIST when
 // something has that name already.
 int LinkAnonymous(int fd, const std::string& path);

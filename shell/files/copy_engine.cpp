@@ -127,6 +127,20 @@ int CopyOnThread(int from, int to, uint64_t size, uint64_t& bytes) {
 
 }  // namespace
 
+int CopyTarget::BeginNew(const std::string& path, mode_t mode) {
+  Abandon();
+  fd_ = platform::CreateExclusive(path, mode & 07777);
+  if (fd_ < 0) return errno;
+  path_ = path;
+  named_ = true;
+  existed_ = false;
+  mayHaveTail = false;
+  end = 0;
+  endsWithCtrlZ = false;
+  carried = platform::kAttrArchive;
+  return 0;
+}
+
 int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
                       const platform::CopyStatus* present) {
   Abandon();
@@ -139,6 +153,7 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   endsWithCtrlZ = false;
   carried = platform::kAttrArchive;
   temporary_.clear();
+  named_ = false;
   // A new target is written without a name, given one when complete; an
   // existing one is replaced through a hidden name renamed over it.
   if (!existed_) {
@@ -178,6 +193,17 @@ int CopyTarget::Commit() {
       platform::SetModeAndOwner(fd_, now.mode, old_.owner, old_.group, true);
   }
   int error = gVerifyWrites ? platform::FlushData(fd_) : 0;
+  if (named_) {
+    platform::CloseHandle(fd_);
+    fd_ = -1;
+    named_ = false;
+    if (error != 0) {
+      platform::RemoveFile(path_);
+      return error;
+    }
+    CarryAttributes(path_, carried);
+    return 0;
+  }
   if (error == 0 && temporary_.empty()) {
     error = platform::LinkAnonymous(fd_, path_);
     if (error == EEXIST) {
@@ -205,6 +231,8 @@ int CopyTarget::Commit() {
 void CopyTarget::Abandon() {
   if (fd_ >= 0) platform::CloseHandle(fd_);
   fd_ = -1;
+  if (named_) platform::RemoveFile(path_);
+  named_ = false;
   if (!temporary_.empty()) platform::RemoveFile(temporary_);
   temporary_.clear();
 }
@@ -244,11 +272,28 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (platform::CopyStatusOfHandle(in.fd, status) != 0 || status.directory)
       return ReportError(platform::kErrorAccessDenied, source);
   }
+  mode_t targetMode = status.regular ? status.mode : 0666;
+  if (!(mode & kCopyKeepReadOnly)) targetMode |= 0200;
+
+  // A small file copied to a name that is free is created under that name
+  // at once: its copy is one kernel call, and a file without a name would
+  // cost a link as long as the copy. Nothing can be the same file as the
+  // source or a read-only target then.
+  CopyTarget own;
+  constexpr uint64_t kNamedUpTo = 1024 * 1024;
+  bool begun = false;
+  if (fileToFile && !targetIsDevice && !session && (mode & kCopyCreate) && status.regular &&
+      status.size != 0 && status.size <= kNamedUpTo) {
+    const int error = own.BeginNew(target, targetMode);
+    if (error != 0 && error != EEXIST) return ReportErrno(error, target);
+    begun = error == 0;
+  }
+
   // The target as it is now: the same file as the source (by its device and
   // inode: a hard link or a symbolic link to it is the same file), and
   // whether it may be replaced.
   platform::CopyStatus present;
-  const bool exists = !consoleTarget && platform::CopyStatusOf(target, present) == 0;
+  const bool exists = !begun && !consoleTarget && platform::CopyStatusOf(target, present) == 0;
   if (exists && fileToFile && !(mode & kCopyAppend) && present.device == status.device &&
       present.inode == status.inode)
     return ReportError(kMsgCopyToItself, target);
@@ -256,13 +301,10 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
       !(mode & (kCopyTargetDevice | kCopyTargetPipe)) && (mode & kCopyCreate) &&
       !(session && session->active()))
     return ReportError(platform::kErrorAccessDenied, target);
-  mode_t targetMode = status.regular ? status.mode : 0666;
-  if (!(mode & kCopyKeepReadOnly)) targetMode |= 0200;
 
   // The target: the console, a device, a pipe, or a file written under a
   // temporary name.
   Handle out;
-  CopyTarget own;
   CopyTarget* file = nullptr;
   bool fresh = false;  // the target file begins with this source
   if (consoleTarget) {
@@ -273,8 +315,8 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (out.fd < 0) return ReportErrno(errno, target);
   } else {
     file = session ? session : &own;
-    fresh = !file->active();
-    if (fresh) {
+    fresh = begun || !file->active();
+    if (fresh && !begun) {
       // The first append to an existing file keeps what it holds.
       const bool keep = !(mode & kCopyCreate);
       if (const int error = file->Begin(target, targetMode, keep, exists ? &present : nullptr))

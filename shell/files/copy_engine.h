@@ -4,10 +4,12 @@
 // its window alive), anything else (ASCII mode, appending, devices, the
 // console) in 256 KB blocks.
 //
-// A target file is written under a temporary name beside it and renamed
-// into place only when it is complete: a copy that fails or is broken off
-// leaves no partial file under the target's name and the old target as it
-// was.
+// A target file is written under a temporary name beside it (or without a
+// name) and put in place only when it is complete: a copy that fails or is
+// broken off leaves no partial file under the target's name and the old
+// target as it was. A small new file is the exception: it is created under
+// its own name and removed again when its copy fails or is broken off,
+// which spares the link that costs as much as the copy itself.
 
 #include <cstdint>
 #include <string>
@@ -55,6 +57,9 @@ class CopyTarget {
   // there). 0 or the errno.
   int Begin(const std::string& path, mode_t mode, bool keepContents,
             const platform::CopyStatus* present);
+  // Starts a small new file under its own name `path`: EEXIST when
+  // something has that name (nothing changed), else 0 or the errno.
+  int BeginNew(const std::string& path, mode_t mode);
   bool active() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -81,6 +86,7 @@ class CopyTarget {
   std::string path_;
   std::string temporary_;  // the hidden name it is written under ("" for one without a name)
   int fd_ = -1;
+  bool named_ = false;  // a new file written under its own name (removed when abandoned)
   bool existed_ = false;
   platform::CopyStatus old_;
 };
