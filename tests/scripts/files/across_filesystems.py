@@ -225,6 +225,17 @@ def check_copy_full_disk(c, source, tiny):
              not any(name.startswith(".copied.bin") for name in os.listdir(tiny)),
              repr(os.listdir(tiny)))
     os.unlink(os.path.join(tiny, "copied.bin"))
+    # A small new file is written under its own name: on a full disk that
+    # name goes again.
+    write(os.path.join(tiny, "filler.bin"), os.urandom(600 << 10))
+    write(os.path.join(source, "fresh.bin"), os.urandom(900 << 10))
+    run = c.run(f'copy fresh.bin "{tiny}"', source)
+    c.expect("COPY: a small new file that does not fit is reported",
+             run.returncode == 2 and "Insufficient disk space" in run.stderr,
+             repr(run.stdout + run.stderr))
+    c.expect("COPY: a small new file that does not fit leaves nothing",
+             not any("fresh.bin" in name for name in os.listdir(tiny)), repr(os.listdir(tiny)))
+    os.unlink(os.path.join(tiny, "filler.bin"))
 
 
 def check_copy_interrupt(c, source, target):
