@@ -29,6 +29,7 @@
 #include "shell/files/ranges.h"
 #include "shell/files/tree_index.h"
 #include "shell/stores/environment.h"
+#include "shell/stores/history.h"
 
 namespace crvn {
 
@@ -82,7 +83,12 @@ int TryChange(const std::string& path, int mode, const std::string& old) {
   } else {
     error = path.size() > kMaxPathBytes ? ENAMETOOLONG : ENOENT;
   }
-  if (error == 0 && (mode & kChangeRecord) && !old.empty()) gPreviousDirectory = old;
+  // The directory left goes into the directory history (one the change
+  // never left is not recorded).
+  if (error == 0 && (mode & kChangeRecord) && !old.empty()) {
+    gPreviousDirectory = old;
+    AddDirectoryHistory(old);
+  }
   return error;
 }
 
