@@ -141,6 +141,10 @@ bool NumberShellAndInherit() {
 }
 
 bool AttachSharedStores() {
+  // The sizes asked for later (a private list takes them at its next add)
+  // start as the sizes in use.
+  gOptions->HistoryRequested = gOptions->History;
+  gOptions->DirHistoryRequested = gOptions->DirHistory;
   bool created = false;
   gAliasSegment =
       platform::SharedSegment::Attach(StoreName("HVCVOS2_A", gOptions->LocalAliases),
@@ -154,20 +158,25 @@ bool AttachSharedStores() {
     ReportError(platform::kErrorNotEnoughMemory);
     return false;
   }
-  // The history lists: a store this shell made gets the saved history, and
-  // the last shell to leave a store saves it.
-  auto attachList = [](HistoryKind kind, platform::SharedSegment& segment, bool created) {
+  // The history lists: a shared store this shell made gets the saved
+  // history, and the last shell to leave a shared store saves it. A
+  // session's private list is its own: it neither starts from the saved
+  // history nor replaces it.
+  auto attachList = [](HistoryKind kind, platform::SharedSegment& segment, bool created,
+                       bool local) {
     HistoryStore store;
     store.area = segment.data();
     store.blockSize = segment.size();
     store.lock = [&segment] { return segment.Lock(kLockTimeoutMs); };
     store.unlock = [&segment] { segment.Unlock(); };
-    AttachHistoryStore(kind, store, created);
-    segment.OnLastDetach(
-        [kind](const uint8_t* data, size_t size) { SaveHistoryFile(kind, data, size); });
+    AttachHistoryStore(kind, store, created && !local);
+    if (!local)
+      segment.OnLastDetach(
+          [kind](const uint8_t* data, size_t size) { SaveHistoryFile(kind, data, size); });
   };
-  attachList(HistoryKind::Commands, *gHistorySegment, historyCreated);
-  attachList(HistoryKind::Directories, *gDirHistorySegment, dirHistoryCreated);
+  attachList(HistoryKind::Commands, *gHistorySegment, historyCreated, gOptions->LocalHistory);
+  attachList(HistoryKind::Directories, *gDirHistorySegment, dirHistoryCreated,
+             gOptions->LocalDirHistory);
   auto* area = reinterpret_cast<SharedListArea*>(gAliasSegment->data());
   if (area->committed < kVarListGrowth) area->committed = kVarListGrowth;
   gAliases.kind = VarListKind::Aliases;

@@ -221,12 +221,34 @@ def test_shells_ending_at_once_save_a_whole_history(shell, home):
         [f"echo line {n}" for n in range(WORKERS)], out
 
 
+def test_private_history_is_its_own(shell, home):
+    """A session's private history neither starts from the saved history
+    nor replaces it, and keeps the size the shell started with."""
+    env = environment(home)
+    run(shell, env, "echo shared one\n")
+    holder = start(shell, env)
+    holder.stdin.write(b"echo shared two\n")
+    wait_ready(holder)
+    long_lines = "".join(f"echo {n:02d}{'x' * 93}\n" for n in range(15))
+    code, out, err = run(shell, env, "echo private\n" + long_lines + "history\n",
+                         args=["/LH", "//History=2048"], new_session=True)
+    kept = history_lines(out)
+    assert "echo shared one" not in kept, out
+    # 2048 bytes hold every line; 1024 bytes would keep only the newest nine.
+    assert len(kept) == 16 and kept[0] == "echo private", out
+    holder.communicate(b"", timeout=TIMEOUT)
+    code, out, err = run(shell, env, "history\n")
+    assert history_lines(out)[:3] == ["echo shared one", "echo shared two", "echo ready"], out
+    assert "echo private" not in out, out
+
+
 def main():
     return harness.run_tests([test_concurrent_changes, test_two_shells_share_at_once,
                               test_store_goes_with_the_last_shell_unless_kept,
                               test_local_alias_list, test_child_takes_parents_options,
                               test_history_survives_the_last_shell,
-                              test_shells_ending_at_once_save_a_whole_history])
+                              test_shells_ending_at_once_save_a_whole_history,
+                              test_private_history_is_its_own])
 
 
 if __name__ == "__main__":
