@@ -304,12 +304,20 @@ bool AddHistoryLine(std::string_view text) {
 }
 
 void AddDirectoryHistory(std::string_view path) {
+  // Lines that differ from the path only in case are asked about on disk
+  // before the lock is taken: a slow file system never holds up the other
+  // shells.
+  std::vector<std::string> sameOnDisk;
+  for (const std::string& line : HistoryLines(HistoryKind::Directories))
+    if (line != path && SameDirectoryEntry(line, path, SameDirectoryOnDisk))
+      sameOnDisk.push_back(line);
   ListAccess access(HistoryKind::Directories);
   if (!access.ok()) return;
   const size_t size = access.applyRequest(gOptions->LocalDirHistory, gOptions->DirHistory,
                                           gOptions->DirHistoryRequested);
-  HistoryListAppend(access.list(), size, path, [path](std::string_view line) {
-    return SameDirectoryEntry(line, path, SameDirectoryOnDisk);
+  HistoryListAppend(access.list(), size, path, [&](std::string_view line) {
+    return line == path ||
+           std::find(sameOnDisk.begin(), sameOnDisk.end(), line) != sameOnDisk.end();
   });
 }
 
