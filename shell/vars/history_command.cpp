@@ -39,7 +39,10 @@ void AddTo(HistoryKind kind, std::string_view text) {
 // empty or a label.
 int ReadHistoryFile(HistoryKind kind, std::string_view name) {
   const std::string path = platform::AbsolutePath(name);
-  const int fd = platform::OpenForReading(path);
+  // A directory opens for reading on Linux but yields no lines: its reason
+  // is reported as for any file that cannot be read.
+  const int fd =
+      platform::IsDirectory(path) ? (errno = EISDIR, -1) : platform::OpenForReading(path);
   if (fd < 0) return ReportError(platform::Os2ErrorFromErrno(errno), path);
   RecordOpenHandle(fd);
   ResetRecallPosition();
