@@ -146,6 +146,40 @@ void RemoveFromIndex(const std::string& path) {
   if (removed) WriteWholeIndex(TreeIndexPath(), kept);
 }
 
+// A renamed directory: the lines of its tree leave their places and follow
+// the line of the new parent, with the new name in front (a new parent that
+// is not indexed leaves them out, as adding a directory there would).
+void RenameInIndex(const std::string& from, const std::string& to) {
+  std::string text;
+  if (from.empty() || from[0] != '/' || to.empty() || to[0] != '/' ||
+      !ReadWholeIndex(TreeIndexPath(), text))
+    return;
+  const std::string below = from == "/" ? from : from + '/';
+  std::string kept, moved;
+  kept.reserve(text.size());
+  for (size_t start = 0, next = 0; start < text.size(); start = next) {
+    const std::string_view line = LineAt(text, start, next);
+    if (line == from || line.starts_with(below)) {
+      moved += to;
+      moved.append(line.substr(from.size()));
+      moved += '\n';
+      continue;
+    }
+    kept.append(text, start, next - start);
+  }
+  if (moved.empty()) return;
+  const std::string parent = ParentOf(to);
+  for (size_t start = 0, next = 0; start < kept.size(); start = next) {
+    const std::string_view line = LineAt(kept, start, next);
+    if (line == parent) {
+      if (next > 0 && kept[next - 1] != '\n') moved.insert(0, 1, '\n');
+      kept.insert(next, moved);
+      break;
+    }
+  }
+  WriteWholeIndex(TreeIndexPath(), kept);
+}
+
 struct BuildRun {
   platform::ReplacementFile* file;
   int error = 0;
@@ -177,6 +211,7 @@ void InstallTreeIndex() {
   TreeIndexHooks hooks;
   hooks.addDirectory = AddToIndex;
   hooks.removeDirectory = RemoveFromIndex;
+  hooks.renameDirectory = RenameInIndex;
   SetTreeIndexHooks(hooks);
 }
 

@@ -383,8 +383,7 @@ int RenameDirectory(MoveRun& run, const std::string& source, const std::string& 
   if (step == Step::Skip || (run.switches & kMoveShowOnly)) return 0;
   if (const int error = platform::RenameNoReplace(source, target))
     return ReportRenameError(error, source, target);
-  IndexRemoveDirectory(source);
-  IndexAddDirectory(target);
+  IndexRenameDirectory(source, target);
   CarryDescription(source, target);
   CleanDescriptions(ParentOf(source));
   run.made.insert(target);

@@ -166,8 +166,7 @@ int CmdRename(int, char**) {
         DescriptionOp(match.path, moved, kDescriptionRead | kDescriptionWrite);
       }
       if (match.directory) {
-        IndexRemoveDirectory(match.path);
-        IndexAddDirectory(destination);
+        IndexRenameDirectory(match.path, destination);
       }
     }
     if (renamedHere) {

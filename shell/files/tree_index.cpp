@@ -16,4 +16,8 @@ void IndexRemoveDirectory(const std::string& path) {
   if (gHooks.removeDirectory) gHooks.removeDirectory(path);
 }
 
+void IndexRenameDirectory(const std::string& from, const std::string& to) {
+  if (gHooks.renameDirectory) gHooks.renameDirectory(from, to);
+}
+
 }  // namespace crvn

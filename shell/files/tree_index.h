@@ -10,11 +10,15 @@ namespace crvn {
 struct TreeIndexHooks {
   void (*addDirectory)(const std::string& path) = nullptr;
   void (*removeDirectory)(const std::string& path) = nullptr;
+  void (*renameDirectory)(const std::string& from, const std::string& to) = nullptr;
 };
 // Installed by the layer that keeps the index.
 void SetTreeIndexHooks(const TreeIndexHooks& hooks);
 
 void IndexAddDirectory(const std::string& path);
 void IndexRemoveDirectory(const std::string& path);
+// A directory renamed or moved on one file system: its line and those of the
+// directories below it take the new name.
+void IndexRenameDirectory(const std::string& from, const std::string& to);
 
 }  // namespace crvn
