@@ -61,6 +61,15 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+std::string CurrentDirectoryShown() {
+  std::string current = CurrentDirectory();
+  if (!current.empty()) return current;
+  std::vector<char> buffer(8192);
+  const ssize_t length = readlink("/proc/self/cwd", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
 std::string AbsolutePath(std::string_view path) {
   std::string full =
       (!path.empty() && path[0] == '/') ? std::string(path) : JoinPath(CurrentDirectory(), path);

@@ -26,6 +26,9 @@ int SetFileStamp(const std::string& path, FileStamp stamp, int year, int month, 
 bool IsRegularFile(const std::string& path);
 // The current directory, or "" when it cannot be read.
 std::string CurrentDirectory();
+// The current directory for showing: when it cannot be read (it has been
+// removed), the name the system still knows it by, marked " (deleted)".
+std::string CurrentDirectoryShown();
 // `path` made absolute against the current directory ("." and ".." removed).
 std::string AbsolutePath(std::string_view path);
 // The directory part of a path (without a trailing slash; "/" for the root).

@@ -87,11 +87,14 @@ std::optional<std::string> CurrentDir(std::string_view, bool quiet) {
 std::optional<std::string> FullPath(std::string_view name, bool quiet) {
   std::string text(name);
   StripQuotes(text);
-  auto fail = [&]() -> std::optional<std::string> {
-    if (!quiet) ReportError(platform::kErrorFileNotFound, text);
+  auto fail = [&](int error = platform::kErrorFileNotFound) -> std::optional<std::string> {
+    if (!quiet) ReportError(error, text);
     return std::nullopt;
   };
-  if (text.empty() || text.size() > kMaxPathBytes) return fail();
+  // A name beyond the platform's limits is reported as such, not as missing.
+  const auto tooLong = [&] { return fail(platform::kErrorFilenameExcedRange); };
+  if (text.empty()) return fail();
+  if (text.size() > kMaxPathBytes) return tooLong();
 
   std::string path;
   if (IsSeparator(text[0])) {
@@ -113,14 +116,14 @@ std::optional<std::string> FullPath(std::string_view name, bool quiet) {
     if (IsDotRun(component)) {
       const size_t levels = component.size() - 1;
       grown += levels * 3 - 1 - component.size();
-      if (grown > kMaxPathBytes) return fail();
+      if (grown > kMaxPathBytes) return tooLong();
       for (size_t i = 0; i < levels; ++i) GoUp(path);
       continue;
     }
-    if (component.size() > kMaxNameBytes) return fail();
+    if (component.size() > kMaxNameBytes) return tooLong();
     if (path.size() > 1) path += '/';
     path += component;
-    if (path.size() > kMaxPathBytes) return fail();
+    if (path.size() > kMaxPathBytes) return tooLong();
   }
   DisplayCase(path);
   return path;

@@ -16,6 +16,7 @@
 #include "platform/fileops.h"
 #include "platform/files.h"
 #include "shell/base/arguments.h"
+#include "shell/base/ascii.h"
 #include "shell/base/brk.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
@@ -68,20 +69,32 @@ bool IsRelative(std::string_view path) {
   return path.empty() || (path[0] != '/' && path[0] != '\\');
 }
 
+// A name the system refuses by its length: the whole, or one of its parts.
+bool TooLongForTheSystem(std::string_view path) {
+  if (path.size() > kMaxPathBytes) return true;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > kMaxNameBytes) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // One attempt to change to `path`: 0 or the errno.
 int TryChange(const std::string& path, int mode, const std::string& old) {
   const std::optional<std::string> full = FullPath(path, true);
-  int error;
-  if (full) {
-    error = platform::ChangeDirectory(*full);
-  } else if (old.empty() && IsRelative(path) && !path.empty()) {
-    // The current directory has been removed: a relative name (such as
-    // "..") is still reached from it by the system.
+  // FullPath refuses a name only by its length, or an empty one.
+  int error = full ? platform::ChangeDirectory(*full) : path.empty() ? ENOENT : ENAMETOOLONG;
+  if (error != 0 && (!full || error == ENAMETOOLONG) && IsRelative(path) && !path.empty() &&
+      !TooLongForTheSystem(path)) {
+    // The current directory has been removed, or lies deeper than a full
+    // path can name: a relative name (such as "..") is still reached from
+    // it by the system.
     std::string relative = path;
     ForwardSlashes(relative);
     error = platform::ChangeDirectory(relative);
-  } else {
-    error = path.size() > kMaxPathBytes ? ENAMETOOLONG : ENOENT;
   }
   // The directory left goes into the directory history (one the change
   // never left is not recorded).
@@ -229,11 +242,18 @@ int ChangeDirectory(std::string_view typed, int mode) {
   }
   if (path.empty()) return Fail(mode, platform::kErrorPathNotFound, typed);
   if (HasWildcard(path)) {
+    // '[', '?' and '*' are ordinary in Linux names: a directory that has
+    // the name as written is entered before the index is searched.
+    if (TryChange(path, mode, old) == 0) return 0;
     if (mode & kChangeNoIndex) return Fail(mode, platform::kErrorFileNotFound, path);
     return SearchIndex(path, mode, old, platform::kErrorFileNotFound);
   }
   const int direct = TryChange(path, mode, old);
   if (direct == 0) return 0;
+  // "d:" and "d:\dir" as the design's users type them: Linux has no drives.
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]) &&
+      (path.size() == 2 || path[2] == '/' || path[2] == '\\'))
+    return Fail(mode, platform::kErrorInvalidDrive, path.substr(0, 2));
   if (IsRelative(path) && direct != ENAMETOOLONG) {
     for (const std::string& element : CdPathList()) {
       std::string joined = element;
@@ -254,7 +274,7 @@ int CmdCd(int argc, char** argv) {
   if (argc < 2) {
     const std::optional<std::string> current = CurrentOrReport();
     if (!current) return 2;
-    PrintOut("%s\n", *current);
+    PutText(*current + "\n");  // whole, however deep
     return 0;
   }
   return ChangeDirectory(argv[1], kChangeRecord);
@@ -274,7 +294,7 @@ int CmdCdd(int, char**) {
     // No drives: the one current directory.
     const std::optional<std::string> current = CurrentOrReport();
     if (!current) return 2;
-    PrintOut("%s\n", *current);
+    PutText(*current + "\n");
     if (!(switches & 2) && words.empty()) return 0;
   }
   if (switches & 2) {

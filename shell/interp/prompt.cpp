@@ -62,7 +62,7 @@ std::string ExpandPromptCodes(std::string_view prompt) {
         break;  // no drive letters
       // Directories are shown as stored: another case names another file.
       case 'p':
-      case 'P': out += platform::CurrentDirectory(); break;
+      case 'P': out += platform::CurrentDirectoryShown(); break;
       case 'q':
       case 'Q': out += '='; break;
       case 'r':
@@ -80,7 +80,7 @@ std::string ExpandPromptCodes(std::string_view prompt) {
             (prompt[i + 1] | 0x20) <= 'z') {
           i += 2;
         } else {
-          out += platform::CurrentDirectory();
+          out += platform::CurrentDirectoryShown();
         }
         break;
       case 'z':
