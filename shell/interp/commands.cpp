@@ -86,7 +86,7 @@ constexpr CommandEntry kCommands[] = {
     {"KEYSTACK", Later, kStandard | kCloseBatch},
     {"LIST", Later, kStandard},
     {"LOADBTM", CmdLoadbtm, kStandard | kSplitNul | kBatchOnly},
-    {"LOG", Later, kStandard},
+    {"LOG", CmdLog, kStandard},
     {"MD", CmdMd, kStandard | kSetsErrorLevel | kBackslashOk},
     {"MEMORY", Later, kStandard},
     {"MKDIR", CmdMd, kStandard | kSetsErrorLevel | kBackslashOk},

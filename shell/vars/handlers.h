@@ -9,6 +9,7 @@ int CmdUnset(int argc, char** argv);  // UNSET, UNALIAS
 int CmdEset(int argc, char** argv);
 int CmdShralias(int argc, char** argv);
 int CmdHistory(int argc, char** argv);  // HISTORY, DIRHISTORY
+int CmdLog(int argc, char** argv);
 int CmdDate(int argc, char** argv);
 int CmdTime(int argc, char** argv);
 int CmdTimer(int argc, char** argv);

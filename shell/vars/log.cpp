@@ -19,11 +19,13 @@ std::string LogName(OptionString option, const char* fallback) {
 }
 
 // Appends; on failure the log is switched off and the error reported.
-void Append(const std::string& file, std::string_view text, uint8_t& onFlag) {
+bool Append(const std::string& file, std::string_view text, uint8_t& onFlag) {
   if (const int error = platform::AppendToFile(file, text); error != 0) {
     onFlag = 0;
     ReportError(platform::Os2ErrorFromErrno(error), file);
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -31,7 +33,7 @@ void Append(const std::string& file, std::string_view text, uint8_t& onFlag) {
 std::string CommandLogName() { return LogName(gOptions->LogName, "OS2LOG"); }
 std::string HistoryLogName() { return LogName(gOptions->HistLogName, "OS2HLOG"); }
 
-void LogCommand(std::string_view command) {
+bool WriteCommandLog(std::string_view command) {
   const platform::LocalTime now = platform::Now();
   std::string line = "[";
   line += FormatDate(now.month, now.day, now.year);
@@ -40,13 +42,16 @@ void LogCommand(std::string_view command) {
   line += "] ";
   line += command;
   line += '\n';
-  Append(CommandLogName(), line, gOptions->LogOn);
+  return Append(CommandLogName(), line, gOptions->LogOn);
 }
 
-void LogHistoryLine(std::string_view line) {
+bool WriteHistoryLog(std::string_view line) {
   std::string text(line);
   text += '\n';
-  Append(HistoryLogName(), text, gOptions->HistLogOn);
+  return Append(HistoryLogName(), text, gOptions->HistLogOn);
 }
+
+void LogCommand(std::string_view command) { WriteCommandLog(command); }
+void LogHistoryLine(std::string_view line) { WriteHistoryLog(line); }
 
 }  // namespace crvn
