@@ -75,6 +75,7 @@ constexpr std::string_view kMessages[] = {
     "The creation time of a file cannot be set on Linux",
     "The input file is the output file",
     "Not wiped: the file has other names (hard links)",
+    "Not indexed: not a local disk",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

@@ -73,7 +73,10 @@ enum MessageCode : int {
   // Our own: DEL /W does not wipe a file whose data other names (hard links)
   // still reach.
   kMsgWipeOtherNames,
-  kMsgLast = kMsgWipeOtherNames,
+  // Our own: CDD /S indexes local disks only (not /proc, /sys, /dev, network
+  // or removable file systems).
+  kMsgNotIndexed,
+  kMsgLast = kMsgNotIndexed,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

@@ -221,11 +221,12 @@ int BuildTreeIndex(const std::vector<std::string>& roots) {
   if (const int error = file.Open(indexPath))
     return ReportError(platform::Os2ErrorFromErrno(error), indexPath);
   int result = 0;
+  bool walked = false;
   for (const std::string& root : roots) {
     PrintOut("Indexing %s\n", root);
     if (!platform::IsIndexableFileSystem(root)) {
-      const int error = platform::IsDirectory(root) ? EXDEV : ENOENT;
-      result = ReportError(platform::Os2ErrorFromErrno(error), root);
+      result = platform::IsDirectory(root) ? ReportError(kMsgNotIndexed, root)
+                                           : ReportError(platform::Os2ErrorFromErrno(ENOENT), root);
       continue;
     }
     BuildRun run{&file};
@@ -234,7 +235,10 @@ int BuildTreeIndex(const std::vector<std::string>& roots) {
       continue;
     }
     if (run.error) return ReportError(platform::Os2ErrorFromErrno(run.error), indexPath);
+    walked = true;
   }
+  // Nothing could be indexed: the old index is worth more than an empty one.
+  if (!walked) return result;
   if (const int error = file.Commit())
     return ReportError(platform::Os2ErrorFromErrno(error), indexPath);
   return result;

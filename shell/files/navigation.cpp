@@ -264,7 +264,9 @@ int ChangeDirectory(std::string_view typed, int mode) {
   // The error of the name as typed is the one reported: a directory of the
   // CDPATH list that lacks the name must not hide why the name failed.
   const int reason = platform::Os2ErrorFromErrno(direct);
-  if (gOptions->FuzzyCD == 0 || (mode & kChangeNoIndex)) return Fail(mode, reason, path);
+  // A name too long for the system names no directory, in the index either.
+  if (gOptions->FuzzyCD == 0 || (mode & kChangeNoIndex) || direct == ENAMETOOLONG)
+    return Fail(mode, reason, path);
   return SearchIndex(path, mode, old, reason);
 }
 
