@@ -106,7 +106,8 @@ TEST_F(PathsTest, FullPathRefusesEmptyAndOverlongNames) {
   EXPECT_TRUE(FullPath(std::string(kPlatformName, 'n'), true).has_value());
 }
 
-TEST_F(PathsTest, FullPathReportsFileNotFoundUnlessQuiet) {
+// A name beyond the platform's limits is reported as too long, not as missing.
+TEST_F(PathsTest, FullPathReportsTooLongUnlessQuiet) {
   const std::string name(300, 'n');
   testing::internal::CaptureStderr();
   EXPECT_FALSE(FullPath(name, true).has_value());
@@ -115,7 +116,8 @@ TEST_F(PathsTest, FullPathReportsFileNotFoundUnlessQuiet) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(FullPath(name, false).has_value());
   const std::string report = testing::internal::GetCapturedStderr();
-  EXPECT_NE(report.find(platform::Os2ErrorText(platform::kErrorFileNotFound)), std::string::npos)
+  EXPECT_NE(report.find(platform::Os2ErrorText(platform::kErrorFilenameExcedRange)),
+            std::string::npos)
       << report;
   EXPECT_NE(report.find('"' + name + '"'), std::string::npos) << report;
 }
