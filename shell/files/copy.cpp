@@ -297,9 +297,11 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
 int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePattern,
                         std::string targetSpec, size_t sourceIndex, uint32_t sourceMode) {
   const bool deviceTarget = mode_ & (kCopyTargetDevice | kCopyTargetPipe);
-  if (switches_ & kSubdirectories) {
+  // A device or a pipe takes every file of a tree as it is: it has no
+  // directories below it.
+  if ((switches_ & kSubdirectories) && !deviceTarget) {
     while (targetSpec.size() > 1 && targetSpec.back() == '/') targetSpec.pop_back();
-    if (!(switches_ & kNothing) && !deviceTarget) {
+    if (!(switches_ & kNothing)) {
       if (platform::MakeDirectories(targetSpec) != 0)
         return ReportError(platform::kErrorPathNotFound, targetSpec);
     }
@@ -362,8 +364,9 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
     }
     const std::string targetDirectory = DirectoryPart(targetSpec);
     for (const std::string& name : subdirectories) {
-      const int below = Worker(directory + "/" + name + "/" + namePattern, namePattern,
-                               targetDirectory + "/" + name, sourceIndex, sourceMode);
+      const int below =
+          Worker(directory + "/" + name + "/" + namePattern, namePattern,
+                 deviceTarget ? targetSpec : targetDirectory + "/" + name, sourceIndex, sourceMode);
       if (below == kResultCancelled) return below;
       if (below != 0) result = below;
     }

@@ -40,8 +40,15 @@ std::string_view NamePart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool IsConsoleSource(std::string_view name) {
-  return EqualsNoCase(NamePart(name), "con") || IsConsoleName(name);
+// The console is the device name typed as an argument (CON, \DEV\CON),
+// which the command marks with the device bit; a file that a search found or
+// a target computed for it is a file even when its name is "con".
+bool IsConsoleSource(std::string_view name, uint32_t mode) {
+  return (mode & kCopySourceDevice) && IsConsoleName(name);
+}
+
+bool IsConsoleTarget(std::string_view name, uint32_t mode) {
+  return (mode & kCopyTargetDevice) && IsConsoleName(name);
 }
 
 int ReportErrno(int error, std::string_view name) {
@@ -240,8 +247,8 @@ void CopyTarget::Abandon() {
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
              CopyTarget* session, uint32_t sourceAttributes) {
   PumpMessages(false);
-  const bool consoleSource = IsConsoleSource(source);
-  const bool consoleTarget = IsConsoleName(target) || EqualsNoCase(NamePart(target), "con");
+  const bool consoleSource = IsConsoleSource(source, mode);
+  const bool consoleTarget = IsConsoleTarget(target, mode);
   const bool fileToFile =
       !consoleSource && !consoleTarget && !(mode & (kCopySourceDevice | kCopyTargetDevice));
   if (fileToFile && target == source && !(mode & kCopyAppend))

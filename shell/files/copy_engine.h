@@ -99,7 +99,9 @@ class CopyTarget {
 // kCopyReplaceReadOnly. Reports its own errors. Returns 0, 2 after a
 // report, or 3 after a break or a full disk (the target as it was before).
 // `sourceAttributes` are the source's attributes when the caller's search
-// knows them.
+// knows them. The console is "con" with kCopySourceDevice or
+// kCopyTargetDevice set: the command sets them only for a device name that
+// was typed, never for a file that happens to be named so.
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
              CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes);
 

@@ -144,6 +144,30 @@ def check_links(c, source, target):
              read(os.path.join(source, "pointed.txt")) == b"stays\n")
 
 
+def check_console_names(c, source, target):
+    """Files named con and CON are files: their data goes along, the
+    console is never read or written in their place."""
+    for name in ("con", "CON"):
+        write(os.path.join(source, name), f"the file {name}\n".encode())
+    run = c.run(f'move /q con CON "{target}"', source)
+    c.expect("files named con and CON move across", run.returncode == 0 and run.stdout == "",
+             repr(run.stdout + run.stderr))
+    for name in ("con", "CON"):
+        moved = os.path.join(target, name)
+        c.expect(f"{name} arrives with its data",
+                 os.path.exists(moved) and read(moved) == f"the file {name}\n".encode())
+        c.expect(f"{name} is gone from the source", not os.path.exists(os.path.join(source, name)))
+        if os.path.exists(moved):
+            os.unlink(moved)
+    os.makedirs(os.path.join(source, "tree", "sub"))
+    write(os.path.join(source, "tree", "sub", "con"), b"deep\n")
+    run = c.run(f'move /s /q tree "{target}/tree3"', source)
+    moved = os.path.join(target, "tree3", "sub", "con")
+    c.expect("MOVE /S carries a file named con across",
+             run.returncode == 0 and os.path.exists(moved) and read(moved) == b"deep\n",
+             repr(run.stdout + run.stderr))
+
+
 def check_tree(c, source, target):
     """/S carries a tree across and removes the source directories."""
     files = {"tree/a.txt": b"a\n", "tree/sub/b.txt": b"b\n", "tree/sub/deeper/c.txt": b"c\n"}
@@ -273,6 +297,7 @@ def run_checks(shell, source, target, home, tiny=None):
     c = Checks(shell, home)
     check_files(c, source, target)
     check_links(c, source, target)
+    check_console_names(c, source, target)
     check_tree(c, source, target)
     check_interrupt(c, source, target)
     check_copy_interrupt(c, source, target)
