@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dirs.h"
@@ -156,6 +157,27 @@ int ReplaceFileContents(const std::string& path, std::string_view content, uint3
 bool IsSymbolicLink(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::string ResolvedPath(const std::string& path) {
+  std::string existing = path;
+  std::string missing;
+  for (;;) {
+    if (char* resolved = realpath(existing.empty() ? "/" : existing.c_str(), nullptr)) {
+      std::string result(resolved);
+      free(resolved);
+      if (!missing.empty() && result != "/") result += '/';
+      return result + missing;
+    }
+    // A link that leads nowhere is a missing name as well.
+    if (errno != ENOENT && errno != ENOTDIR) return {};
+    while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+    const size_t slash = existing.rfind('/');
+    if (slash == std::string::npos || existing.size() <= 1) return {};
+    const std::string name = existing.substr(slash + 1);
+    missing = missing.empty() ? name : name + "/" + missing;
+    existing.resize(slash == 0 ? 1 : slash);
+  }
 }
 
 bool IdentityOf(const std::string& path, FileIdentity& identity) {

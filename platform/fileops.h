@@ -46,6 +46,12 @@ int ReplaceFileContents(const std::string& path, std::string_view content, uint3
 // True when `path` itself is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 
+// `path` (absolute) with its links resolved as the system resolves them,
+// also where its last names do not exist yet: the nearest entry above them
+// that exists is resolved and the missing names are added as they are. ""
+// when not even the root can be resolved.
+std::string ResolvedPath(const std::string& path);
+
 // The identity of a file (links followed): its device and inode.
 struct FileIdentity {
   uint64_t device = 0;

@@ -73,14 +73,6 @@ std::string DirectoryPart(std::string_view path) {
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
-// `inner` lies in the tree of `outer` (whole components: "/a/src2" is not
-// inside "/a/src").
-bool InsideTree(std::string_view inner, std::string_view outer) {
-  if (outer.size() > 1 && outer.back() == '/') outer.remove_suffix(1);
-  if (inner.substr(0, outer.size()) != outer) return false;
-  return inner.size() == outer.size() || inner[outer.size()] == '/' || outer == "/";
-}
-
 bool IsFifo(const std::string& path) {
   platform::CopyStatus status;
   return platform::CopyStatusOf(path, status) == 0 && status.fifo;
@@ -138,6 +130,7 @@ class CopyCommand {
   uint64_t count_ = 0;
   CopyTarget append_;  // the target of a concatenation, put in place at the end
   bool anySourceCopied_ = false;
+  bool loop_ = false;  // a tree was to be copied into itself: COPY ends
 };
 
 int CopyCommand::ReadSwitch(std::string_view word, bool afterName, bool afterTarget,
@@ -377,6 +370,7 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
 int CopyCommand::CopySource(const Source& source, size_t sourceIndex) {
   uint32_t sourceMode = source.mode;
   std::string spec;
+  std::string typed;  // the source as a full path, before a directory's "/*"
   std::string namePattern = "*";
   struct Transfer {
     int fd = -1;
@@ -400,15 +394,18 @@ int CopyCommand::CopySource(const Source& source, size_t sourceIndex) {
     const std::optional<std::string> full = FullPath(source.name, false);
     if (!full) return 2;
     spec = *full;
+    typed = *full;
     if (IsFifo(spec)) {
       sourceMode |= kCopySourcePipe;
     } else if (IsDirectory(spec)) {
       spec += spec.back() == '/' ? "*" : "/*";
     }
     namePattern = std::string(NamePart(spec));
-    if ((switches_ & kSubdirectories) && InsideTree(target_, DirectoryPart(spec))) {
-      ReportError(kMsgInfiniteCopyLoop, source.name);
-      return kResultCancelled;
+    if ((switches_ & kSubdirectories) && !(mode_ & (kCopyTargetDevice | kCopyTargetPipe)) &&
+        InsideTree(target_, DirectoryPart(spec))) {
+      ReportError(kMsgInfiniteCopyLoop, typed);
+      loop_ = true;
+      return 2;
     }
   }
   const std::string targetSpec = target_;
@@ -552,6 +549,10 @@ int CopyCommand::Run(std::string text) {
     if (one == kResultCancelled || gShell.BreakState) {
       append_.Abandon();
       return gDiskFull ? 2 : kResultCancelled;
+    }
+    if (loop_) {
+      append_.Abandon();
+      return one;
     }
     if (one != 0) result = one;
   }

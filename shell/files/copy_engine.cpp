@@ -244,6 +244,24 @@ void CopyTarget::Abandon() {
   temporary_.clear();
 }
 
+namespace {
+
+bool LiesWithin(std::string_view inner, std::string_view outer) {
+  if (outer.size() > 1 && outer.back() == '/') outer.remove_suffix(1);
+  if (outer == "/") return true;
+  if (inner.substr(0, outer.size()) != outer) return false;
+  return inner.size() == outer.size() || inner[outer.size()] == '/';
+}
+
+}  // namespace
+
+bool InsideTree(const std::string& target, const std::string& source) {
+  if (LiesWithin(target, source)) return true;
+  const std::string realTarget = platform::ResolvedPath(target);
+  const std::string realSource = platform::ResolvedPath(source);
+  return !realTarget.empty() && !realSource.empty() && LiesWithin(realTarget, realSource);
+}
+
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
              CopyTarget* session, uint32_t sourceAttributes) {
   PumpMessages(false);

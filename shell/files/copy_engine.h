@@ -105,4 +105,11 @@ class CopyTarget {
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
              CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes);
 
+// The loop test of COPY /S and MOVE /S: true when `target` is the directory
+// `source` or lies below it. Whole names are compared ("/a/src2" is not in
+// "/a/src"), and links are resolved on both sides, also where the target's
+// last directories are still to be made: a link that leads into the source's
+// tree is inside it.
+bool InsideTree(const std::string& target, const std::string& source);
+
 }  // namespace crvn

@@ -96,14 +96,6 @@ std::string ChildOf(const std::string& directory, std::string_view name) {
   return child;
 }
 
-// `path` lies in `directory` or is it: whole names compared, so that
-// "/a/src2" is not inside "/a/src".
-bool IsWithin(const std::string& path, const std::string& directory) {
-  if (directory == "/") return true;
-  if (path.compare(0, directory.size(), directory) != 0) return false;
-  return path.size() == directory.size() || path[directory.size()] == '/';
-}
-
 // The device of the file system that holds `path`, or would hold it: the
 // nearest directory above it that exists decides.
 std::optional<uint64_t> FileSystemOf(std::string path) {
@@ -412,7 +404,7 @@ int MoveArgument(MoveRun& run, const std::string& argument, const std::string& t
   }
   const std::string directory = isDirectory ? *full : ParentOf(*full);
   const std::string pattern = isDirectory ? "*" : platform::FileNameOf(*full);
-  if ((run.switches & kMoveTree) && IsWithin(target, directory)) {
+  if ((run.switches & kMoveTree) && InsideTree(target, directory)) {
     ReportError(kMsgInfiniteCopyLoop, *full);
     end = true;
     return 2;
