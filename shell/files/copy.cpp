@@ -131,6 +131,11 @@ class CopyCommand {
   CopyTarget append_;  // the target of a concatenation, put in place at the end
   bool anySourceCopied_ = false;
   bool loop_ = false;  // a tree was to be copied into itself: COPY ends
+  // More than one source argument, or a pattern: the sources may be joined
+  // into one target file.
+  bool severalSources_ = false;
+  bool keptTarget_ = false;  // the joined target was the first source, kept as it is
+  uint64_t found_ = 0;       // the files offered to CopyOne
 };
 
 int CopyCommand::ReadSwitch(std::string_view word, bool afterName, bool afterTarget,
@@ -220,9 +225,13 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   if (Skipped(found, targetPath, armed)) return 0;
   const bool appending = (mode_ & kCopyAppend) && !(mode_ & kCopyCreate);
   const bool deviceTarget = mode_ & (kCopyTargetDevice | kCopyTargetPipe);
-  // The target of a concatenation as its first source ("copy a+b"): what it
-  // holds is kept and the later sources go after it.
-  const bool same = (mode_ & kCopyAppend) && !deviceTarget &&
+  ++found_;
+  // The target of a concatenation as its first source ("copy a+b", "copy a
+  // b a", "copy *.txt all.txt" finding all.txt first): what it holds is kept
+  // and the later sources go after it. Met later, its contents are gone
+  // from the joined file by the time it is reached.
+  const bool joining = (mode_ & kCopyAppend) || (severalSources_ && SingleTarget());
+  const bool same = joining && !deviceTarget &&
                     !(sourceMode & (kCopySourceDevice | kCopySourcePipe)) &&
                     (found == targetPath || platform::SameFile(found, targetPath));
   if (same) {
@@ -231,7 +240,9 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
       return 0;
     }
     mode_ &= ~kCopyCreate;
+    mode_ |= kCopyAppend;
     anySourceCopied_ = true;
+    keptTarget_ = true;
     return 0;
   }
 
@@ -493,6 +504,7 @@ int CopyCommand::Run(std::string text) {
     }
   }
   if (sources.empty()) return ShowUsage(kCopyUsage);
+  severalSources_ = sources.size() > 1 || HasWildcards(sources.front().name);
   if (switches_ & kAsk) switches_ &= ~(kQuiet | kTotalOnly);
 
   // The target.
@@ -557,6 +569,9 @@ int CopyCommand::Run(std::string text) {
     if (one != 0) result = one;
   }
   if (const int finished = FinishAppend()) result = finished;
+  // A pattern that found only the target itself had nothing to join to it.
+  if (keptTarget_ && found_ == 1 && sources.size() == 1)
+    result = ReportError(kMsgCopyToItself, target_);
   if (targetClipboard_ && count_ > 0 && ClipboardFromHandle(clipboardFd_) != 0) result = 2;
   if (!(switches_ & kQuiet)) {
     std::string line;
