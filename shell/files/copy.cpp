@@ -121,11 +121,11 @@ class CopyCommand {
 
   uint32_t switches_ = 0;
   uint32_t mode_ = kCopyCreate;
-  std::string target_;       // as resolved
-  std::string shownTarget_;  // as the lines show it ("clip:" for the clipboard)
+  std::string target_;  // as resolved
   bool targetClipboard_ = false;
   bool targetGiven_ = false;
-  int clipboardFd_ = -1;
+  int clipboardFd_ = -1;        // the transfer file of a clip: target
+  int clipboardSourceFd_ = -1;  // that of the clip: source being copied
   uint64_t bytes_ = 0;
   uint64_t count_ = 0;
   CopyTarget append_;  // the target of a concatenation, put in place at the end
@@ -249,9 +249,9 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   // Every Linux file system keeps long names: no short name is ever made
   // for a target, and no long name recorded beside it.
   if (!(switches_ & (kQuiet | kTotalOnly)) || armed) {
-    std::string line = (sourceMode & kCopySourceDevice) && IsClipboard(found) ? "clip:" : found;
+    std::string line = found;
     line += appending ? " =>> " : " => ";
-    line += targetClipboard_ ? std::string("clip:") : targetPath;
+    line += targetPath;
     PutText(line);
     if ((switches_ & kAsk) || armed) {
       switch (YesNoPrompt(armed ? " (Replace)" : "", "Y/N/R")) {
@@ -273,7 +273,9 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   CopyTarget* session = SingleTarget() ? &append_ : nullptr;
   const uint32_t mode =
       mode_ | sourceMode | ((switches_ & kOverwriteReadOnly) ? uint32_t{kCopyReplaceReadOnly} : 0u);
-  const int result = CopyFile(targetPath, found, mode, bytes_, session, sourceAttributes);
+  const CopyHandles handles{(sourceMode & kCopySourceDevice) ? clipboardSourceFd_ : -1,
+                            targetClipboard_ ? clipboardFd_ : -1};
+  const int result = CopyFile(targetPath, found, mode, bytes_, session, sourceAttributes, handles);
   if (result == kResultCancelled || gDiskFull) {
     stop = true;
     return kResultCancelled;
@@ -312,11 +314,30 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
     targetSpec += "/*";
   }
 
+  // Into one target file, every later source is appended; a pattern
+  // becomes the first target once sources are being joined.
+  const auto decideAppend = [&](const std::string& targetPath) {
+    if (!anySourceCopied_) return;
+    if (!HasWildcards(NamePart(targetSpec)) && !deviceTarget && !targetClipboard_) {
+      mode_ |= kCopyAppend;
+      mode_ &= ~kCopyCreate;
+    } else if (mode_ & kCopyAppend) {
+      target_ = targetSpec = targetPath;
+      mode_ &= ~kCopyCreate;
+    }
+  };
+
   int result = 0;
   if (sourceMode & (kCopySourceDevice | kCopySourcePipe)) {
     bool stop = false;
-    result = CopyOne(sourceSpec, EditTargetName(targetSpec, sourceSpec), sourceIndex, sourceMode,
-                     kUnknownAttributes, stop);
+    // A file made from a device is named after it: "copy con d" writes
+    // d/con, "copy clip: d" d/clip.
+    std::string name = sourceSpec;
+    if (name.size() > 1 && name.back() == ':') name.pop_back();
+    const std::string targetPath = EditTargetName(targetSpec, name);
+    result = CopyOne(sourceSpec, targetPath, sourceIndex, sourceMode, kUnknownAttributes, stop);
+    if (stop) return kResultCancelled;
+    decideAppend(targetPath);
   } else {
     uint32_t flags = FIND_OWN_HANDLE | FIND_ATTR_FILTER | FIND_RANGES;
     if (switches_ & (kAttributeSwitch | kHidden)) flags |= 0x07;
@@ -340,16 +361,7 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
       const int one = CopyOne(full, targetPath, sourceIndex, sourceMode, attributes, stop);
       if (stop) return kResultCancelled;
       if (one != 0) result = one;
-      // Into one target file, every later source is appended; a pattern
-      // becomes the first target once sources are being joined.
-      if (!anySourceCopied_) continue;
-      if (!HasWildcards(NamePart(targetSpec)) && !deviceTarget && !targetClipboard_) {
-        mode_ |= kCopyAppend;
-        mode_ &= ~kCopyCreate;
-      } else if (mode_ & kCopyAppend) {
-        target_ = targetSpec = targetPath;
-        mode_ &= ~kCopyCreate;
-      }
+      decideAppend(targetPath);
     }
     if (entry.error != 0 && result == 0 && !(switches_ & kSubdirectories)) result = 2;
   }
@@ -390,10 +402,11 @@ int CopyCommand::CopySource(const Source& source, size_t sourceIndex) {
     }
   } clip;
   if (IsClipboard(source.name)) {
-    // The clipboard's text travels through a transfer file.
+    // The clipboard's text travels through a transfer file, read through
+    // its one descriptor.
     clip.fd = OpenClipboardInput();
     if (clip.fd < 0) return 2;
-    spec = "/proc/self/fd/" + std::to_string(clip.fd);
+    spec = "clip:";
     sourceMode |= kCopySourceDevice;
   } else if (IsConsoleName(source.name) || EqualsNoCase(source.name, "con")) {
     spec = "con";
@@ -420,7 +433,10 @@ int CopyCommand::CopySource(const Source& source, size_t sourceIndex) {
     }
   }
   const std::string targetSpec = target_;
-  return Worker(spec, namePattern, targetSpec, sourceIndex, sourceMode);
+  clipboardSourceFd_ = clip.fd;
+  const int result = Worker(spec, namePattern, targetSpec, sourceIndex, sourceMode);
+  clipboardSourceFd_ = -1;
+  return result;
 }
 
 bool CopyCommand::DescribedDirectory(const std::string& source, const std::string& target) {
@@ -510,9 +526,11 @@ int CopyCommand::Run(std::string text) {
   // The target.
   if (hasTarget && IsClipboard(targetName)) {
     targetClipboard_ = true;
-    clipboardFd_ = OpenClipboardOutput((mode_ & kCopyAppend) != 0);
+    // The sources follow one another in the transfer file, which replaces
+    // the clipboard's text: a device target is never appended to.
+    clipboardFd_ = OpenClipboardOutput(false);
     if (clipboardFd_ < 0) return 2;
-    target_ = "/proc/self/fd/" + std::to_string(clipboardFd_);
+    target_ = "clip:";
     mode_ |= kCopyTargetDevice;
     mode_ &= ~kCopyAppend;
     switches_ &= ~(kAskReplace | kUpdate);
@@ -542,7 +560,6 @@ int CopyCommand::Run(std::string text) {
     mode_ &= ~kCopyAppend;
     switches_ &= ~(kAskReplace | kUpdate);
   }
-  shownTarget_ = targetClipboard_ ? std::string("clip:") : target_;
 
   const bool verify = gVerifyWrites;
   if (switches_ & kVerify) gVerifyWrites = true;

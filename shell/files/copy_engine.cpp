@@ -263,8 +263,10 @@ bool InsideTree(const std::string& target, const std::string& source) {
 }
 
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
-             CopyTarget* session, uint32_t sourceAttributes) {
+             CopyTarget* session, uint32_t sourceAttributes, CopyHandles handles) {
   PumpMessages(false);
+  if (handles.source >= 0) mode |= kCopySourceDevice;
+  if (handles.target >= 0) mode |= kCopyTargetDevice;
   const bool consoleSource = IsConsoleSource(source, mode);
   const bool consoleTarget = IsConsoleTarget(target, mode);
   const bool fileToFile =
@@ -291,6 +293,8 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   platform::CopyStatus status;
   if (consoleSource) {
     in = {kStdIn, false};
+  } else if (handles.source >= 0) {
+    in = {handles.source, false};
   } else {
     in.fd = platform::OpenForReading(source);
     if (in.fd < 0) return ReportErrno(errno, source);
@@ -334,6 +338,8 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   bool fresh = false;  // the target file begins with this source
   if (consoleTarget) {
     out = {kStdOut, false};
+  } else if (handles.target >= 0) {
+    out = {handles.target, false};
   } else if (targetIsDevice) {
     const std::optional<std::string> device = DeviceName(target);
     out.fd = platform::OpenTarget(device ? *device : target, platform::TargetMode::Append);
@@ -372,7 +378,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   }
 
   // The kernel copies a plain file to a new one.
-  if (file && fresh && !consoleSource)
+  if (file && fresh && !consoleSource && handles.source < 0)
     file->carried = CarriedAttributes(source, mode, status, sourceAttributes);
   const bool plain =
       file && fresh && (mode & kCopyCreate) && status.regular &&

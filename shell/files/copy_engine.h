@@ -91,6 +91,14 @@ class CopyTarget {
   platform::CopyStatus old_;
 };
 
+// Descriptors a command opened itself for a device (the clipboard's
+// transfer files): read or written where they stand, so that the sources of
+// one command follow one another in the same file.
+struct CopyHandles {
+  int source = -1;
+  int target = -1;
+};
+
 // Copies `source` to `target` as `mode` says (`bytes` counts what was
 // written to the target in this command: the position for later appended
 // sources). With `session`, the copy goes into that open target (the
@@ -102,8 +110,11 @@ class CopyTarget {
 // knows them. The console is "con" with kCopySourceDevice or
 // kCopyTargetDevice set: the command sets them only for a device name that
 // was typed, never for a file that happens to be named so.
+// With `handles`, the source or the target is that open descriptor, and
+// `source` or `target` only its name for the reports.
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
-             CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes);
+             CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes,
+             CopyHandles handles = {});
 
 // The loop test of COPY /S and MOVE /S: true when `target` is the directory
 // `source` or lies below it. Whole names are compared ("/a/src2" is not in
