@@ -141,6 +141,7 @@ int CopyTarget::BeginNew(const std::string& path, mode_t mode) {
   path_ = path;
   named_ = true;
   existed_ = false;
+  keptContents_ = false;
   mayHaveTail = false;
   end = 0;
   endsWithCtrlZ = false;
@@ -153,6 +154,7 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   Abandon();
   path_ = path;
   existed_ = present != nullptr;
+  keptContents_ = existed_ && keepContents;
   if (present) old_ = *present;
   mayHaveTail = keepContents;
   if (existed_ && !old_.regular) return EINVAL;
@@ -193,11 +195,14 @@ int CopyTarget::Commit() {
     Abandon();
     return cut;
   }
-  // A replaced file keeps its owner; a new one is the user's.
+  // A replaced file keeps its owner; a new one is the user's. One that was
+  // appended to stays itself: its own mode bits, with the owner's write bit
+  // that /Z may have given it.
   if (existed_) {
     platform::CopyStatus now;
     if (platform::CopyStatusOfHandle(fd_, now) == 0)
-      platform::SetModeAndOwner(fd_, now.mode, old_.owner, old_.group, true);
+      platform::SetModeAndOwner(fd_, keptContents_ ? (old_.mode | 0200) : now.mode, old_.owner,
+                                old_.group, true);
   }
   int error = gVerifyWrites ? platform::FlushData(fd_) : 0;
   if (named_) {
@@ -326,9 +331,9 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   if (exists && fileToFile && !(mode & kCopyAppend) && present.device == status.device &&
       present.inode == status.inode)
     return ReportError(kMsgCopyToItself, target);
+  // Replaced or appended to, a read-only target is written only with /Z.
   if (exists && present.regular && !(present.mode & 0200) && !(mode & kCopyReplaceReadOnly) &&
-      !(mode & (kCopyTargetDevice | kCopyTargetPipe)) && (mode & kCopyCreate) &&
-      !(session && session->active()))
+      !(mode & (kCopyTargetDevice | kCopyTargetPipe)) && !(session && session->active()))
     return ReportError(platform::kErrorAccessDenied, target);
 
   // The target: the console, a device, a pipe, or a file written under a

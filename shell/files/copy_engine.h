@@ -88,6 +88,7 @@ class CopyTarget {
   int fd_ = -1;
   bool named_ = false;  // a new file written under its own name (removed when abandoned)
   bool existed_ = false;
+  bool keptContents_ = false;  // appended to: the old file's mode stays
   platform::CopyStatus old_;
 };
 
