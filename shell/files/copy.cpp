@@ -2,6 +2,8 @@
 // sources joined with '+' (or listed before one target file) into one
 // target; whole trees with /S.
 
+#include "platform/copy.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,24 +195,23 @@ int CopyCommand::ReadSwitch(std::string_view word, bool afterName, bool afterTar
 }
 
 // The target was found already with /C or /U and is not older: skipped.
-// With /R an existing target arms the replace question.
+// With /R an existing target arms the replace question. The target is the
+// file of exactly that name: one whose name differs only in case is another
+// file, which the copy neither replaces nor waits for.
 bool CopyCommand::Skipped(const std::string& found, const std::string& targetPath, bool& armed) {
   armed = false;
   if (!(switches_ & (kChanged | kUpdate | kAskReplace))) return false;
-  FileEntry target;
-  std::string pattern = targetPath;
-  const bool exists =
-      FindFile(FindMode::First, pattern, 0x07 | FIND_QUIET | FIND_OWN_HANDLE, target) != nullptr;
+  platform::CopyStatus target;
+  const bool exists = platform::CopyStatusOf(targetPath, target) == 0;
   if (!exists) return (switches_ & kChanged) != 0;
   if (switches_ & (kChanged | kUpdate)) {
-    FileEntry source;
-    std::string sourcePattern = found;
-    if (!FindFile(FindMode::First, sourcePattern, 0x17 | FIND_QUIET | FIND_OWN_HANDLE, source))
-      return true;
-    const FileStamps& a = source.Stamps();
-    const FileStamps& b = target.Stamps();
-    const uint32_t sourceStamp = (static_cast<uint32_t>(a.writeDate) << 16) | a.writeTime;
-    const uint32_t targetStamp = (static_cast<uint32_t>(b.writeDate) << 16) | b.writeTime;
+    platform::CopyStatus source;
+    if (platform::CopyStatusOf(found, source) != 0) return true;
+    // Compared as the stamps are shown: date, then time to two seconds.
+    const platform::PackedStamp a = platform::PackLocalTime(source.writeSeconds);
+    const platform::PackedStamp b = platform::PackLocalTime(target.writeSeconds);
+    const uint32_t sourceStamp = (static_cast<uint32_t>(a.date) << 16) | a.time;
+    const uint32_t targetStamp = (static_cast<uint32_t>(b.date) << 16) | b.time;
     if (sourceStamp <= targetStamp) return true;
   }
   if (switches_ & kAskReplace) armed = true;
