@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/dirs.h"
 #include "platform/errors.h"
@@ -33,6 +36,20 @@ std::string UpperKey(std::string_view name) {
 std::string Shown(std::string_view text) {
   text = text.substr(0, text.find(kForeignData));
   return std::string(text.substr(0, kMaxDescription));
+}
+
+// Names differ in case on Linux and then name two files, so a line belongs
+// to the entry of exactly its name. A line whose name differs from the
+// entry's only in case (a file written where case does not count) stands
+// for the entry only when no line has the entry's exact name and the line's
+// own name is no other entry: nothing of that name exists, or it is the
+// same file (a file system that ignores case).
+bool CaseVariantFor(const std::string& directory, const std::string& lineName,
+                    const std::string& name) {
+  if (lineName == name || !EqualsNoCase(lineName, name)) return false;
+  const std::string linePath = platform::JoinPath(directory, lineName);
+  if (!platform::PathExists(linePath) && !platform::IsSymbolicLink(linePath)) return true;
+  return platform::SameFile(linePath, platform::JoinPath(directory, name));
 }
 
 }  // namespace
@@ -82,6 +99,7 @@ std::string DescriptionFromAttribute(std::string_view value) {
 
 void DirectoryDescriptions::Load(const std::string& directory) {
   byName_.clear();
+  byUpper_.clear();
   directory_ = directory;
   if (!directory_.empty() && directory_.back() != '/') directory_ += '/';
   enabled_ = gOptions->Descriptions != 0;
@@ -105,8 +123,10 @@ void DirectoryDescriptions::Load(const std::string& directory) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
     // The first line of a name is the one that counts.
-    if (ParseDescriptionLine(line, name, description))
-      byName_.try_emplace(UpperKey(name), description);
+    if (ParseDescriptionLine(line, name, description)) {
+      byUpper_.try_emplace(UpperKey(name), name);
+      byName_.try_emplace(std::move(name), std::move(description));
+    }
   }
 }
 
@@ -119,8 +139,12 @@ std::string DirectoryDescriptions::Find(std::string_view name) const {
     return DescriptionFromAttribute(value);
   }
   if (byName_.empty()) return {};
-  const auto found = byName_.find(UpperKey(name));
-  return found == byName_.end() ? std::string() : found->second;
+  if (const auto found = byName_.find(std::string(name)); found != byName_.end())
+    return found->second;
+  const auto variant = byUpper_.find(UpperKey(name));
+  if (variant == byUpper_.end() || !CaseVariantFor(directory_, variant->second, std::string(name)))
+    return {};
+  return byName_.find(variant->second)->second;
 }
 
 namespace {
@@ -207,26 +231,58 @@ bool FindStoredDescription(const std::string& directory, const std::string& name
   if (ReadDescriptionFile(DescriptionFilePath(directory), content) != 0) return false;
   bool found = false;
   std::string lineName;
+  std::vector<std::pair<std::string, std::string>> variants;
   ForEachLine(content, [&](std::string_view line) {
     std::string_view stored;
-    if (SplitLine(line, lineName, stored) && EqualsNoCase(lineName, name)) {
+    if (!SplitLine(line, lineName, stored)) return true;
+    if (lineName == name) {
       text = Limited(stored);
       found = true;
+    } else if (EqualsNoCase(lineName, name)) {
+      variants.emplace_back(lineName, Limited(stored));
     }
     return !found;
   });
-  return found;
+  if (found) return true;
+  for (const auto& [variantName, variantText] : variants) {
+    if (CaseVariantFor(directory, variantName, name)) {
+      text = variantText;
+      return true;
+    }
+  }
+  return false;
 }
 
-// The names of a directory, upper-cased, for the clean pass.
-std::unordered_set<std::string> NamesOf(const std::string& directory) {
-  std::unordered_set<std::string> names;
+// The names of a directory, for the clean pass: as they are, and
+// upper-cased with the names they stand for.
+struct DirectoryNames {
+  std::unordered_set<std::string> exact;
+  std::unordered_multimap<std::string, std::string> upper;
+};
+
+DirectoryNames NamesOf(const std::string& directory) {
+  DirectoryNames names;
   platform::DirectoryListing listing;
   if (listing.Open(directory) != 0) return names;
   const char* name = nullptr;
   platform::EntryType type;
-  while (listing.Next(name, type)) names.insert(UpperKey(name));
+  while (listing.Next(name, type)) {
+    names.exact.insert(name);
+    names.upper.emplace(UpperKey(name), name);
+  }
   return names;
+}
+
+// A line of a clean pass stays when its entry is there: the entry of its
+// exact name, or one whose name differs only in case and has no line of
+// its own.
+bool LineHasEntry(const DirectoryNames& names, const std::unordered_set<std::string>& lineNames,
+                  const std::string& lineName) {
+  if (names.exact.contains(lineName)) return true;
+  const auto [from, to] = names.upper.equal_range(UpperKey(lineName));
+  for (auto entry = from; entry != to; ++entry)
+    if (!lineNames.contains(entry->second)) return true;
+  return false;
 }
 
 }  // namespace
@@ -300,8 +356,19 @@ int DescriptionOp(const std::string& file, std::string& text, uint32_t modes) {
   const bool existed = readError == 0;
   if (!existed && newText.empty()) return 0;
 
-  std::optional<std::unordered_set<std::string>> present;
-  std::string kept, lineName, foreign;
+  // The names the lines hold: whether the target has a line of its exact
+  // name, and which entries have one.
+  std::unordered_set<std::string> lineNames;
+  std::string lineName;
+  ForEachLine(content, [&](std::string_view line) {
+    std::string_view stored;
+    if (SplitLine(line, lineName, stored)) lineNames.insert(lineName);
+    return true;
+  });
+  const bool targetHasLine = write && lineNames.contains(targetName);
+
+  std::optional<DirectoryNames> present;
+  std::string kept, foreign;
   bool changed = false;
   ForEachLine(content, [&](std::string_view line) {
     std::string_view stored;
@@ -311,7 +378,8 @@ int DescriptionOp(const std::string& file, std::string& text, uint32_t modes) {
         changed = true;
         return true;
       }
-    } else if (write && EqualsNoCase(lineName, targetName)) {
+    } else if (write && (lineName == targetName ||
+                         (!targetHasLine && CaseVariantFor(directory, lineName, targetName)))) {
       // The target's old line goes; what other programs keep in it from
       // 0x04 on stays with a given text.
       if (foreign.empty())
@@ -320,7 +388,7 @@ int DescriptionOp(const std::string& file, std::string& text, uint32_t modes) {
       return true;
     } else if (clean) {
       if (!present) present = NamesOf(directory);
-      if (!present->contains(UpperKey(lineName))) {
+      if (!LineHasEntry(*present, lineNames, lineName)) {
         changed = true;
         return true;
       }

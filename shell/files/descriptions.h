@@ -4,8 +4,10 @@
 // file (DESCRIPT.ION, or the name the options give): lines of a name, plain
 // or in double quotes, one separator and the text. With the name "EA" each
 // description is the .SUBJECT extended attribute of its file instead.
-// Names are compared ignoring case; text from a character 0x04 on belongs to
-// other programs and is not shown.
+// A line belongs to the entry of exactly its name; one whose name differs
+// only in case counts where the entry has no line of its own and the line's
+// name is no other entry. Text from a character 0x04 on belongs to other
+// programs and is not shown.
 
 #include <cstdint>
 #include <string>
@@ -29,7 +31,8 @@ class DirectoryDescriptions {
   bool enabled_ = false;
   bool inAttributes_ = false;
   std::string directory_;
-  std::unordered_map<std::string, std::string> byName_;  // names upper-cased
+  std::unordered_map<std::string, std::string> byName_;   // the lines by their names
+  std::unordered_map<std::string, std::string> byUpper_;  // upper-cased: the first such name
 };
 
 // Splits one line of a description file into its name and description
