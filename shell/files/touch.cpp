@@ -133,13 +133,16 @@ int ReadSwitchGroup(std::string_view group, TouchRequest& request) {
 
 // Stamps one file (listing it unless /Q). 0, or 2 after a report.
 int Stamp(const std::string& path, const TouchRequest& request) {
-  if (!request.quiet)
-    PrintOut("%s %02d:%02d:%02d  %s\n", FormatDate(request.month, request.day, request.year),
-             request.hour, request.minute, request.twoSeconds * 2, path);
   const int error =
       platform::SetFileStamp(path, request.stamp, request.year, request.month, request.day,
                              request.hour, request.minute, request.twoSeconds * 2);
-  if (error == 0) return 0;
+  // A file is listed once it has its stamp: never one that failed.
+  if (error == 0) {
+    if (!request.quiet)
+      PrintOut("%s %02d:%02d:%02d  %s\n", FormatDate(request.month, request.day, request.year),
+               request.hour, request.minute, request.twoSeconds * 2, path);
+    return 0;
+  }
   if (request.silent) return 2;
   if (request.stamp == platform::FileStamp::Creation)
     return ReportError(kMsgCreationTimeFixed, path);
@@ -160,7 +163,9 @@ int TouchName(std::string name, const TouchRequest& request, const FileRanges& r
       StripQuotes(shown);
       const std::optional<std::string> full = FullPath(shown, true);
       if (request.create && full) {
-        const int fd = platform::OpenTarget(*full, platform::TargetMode::Truncate);
+        // Only a file that is not there is made: one that the search passed
+        // over (its attributes, a range) keeps its contents.
+        const int fd = platform::OpenTarget(*full, platform::TargetMode::TruncateNew);
         if (fd >= 0) {
           platform::CloseHandle(fd);
           return Stamp(*full, request);
