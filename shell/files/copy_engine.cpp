@@ -164,7 +164,11 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   temporary_.clear();
   named_ = false;
   // A new target is written without a name, given one when complete; an
-  // existing one is replaced through a hidden name renamed over it.
+  // existing one is replaced through a hidden name renamed over it. A
+  // target with other hard links is split from them: its other names keep
+  // the old contents. Writing the old file in place would keep the links,
+  // but a copy that fails halfway would then destroy it, and the old target
+  // left whole matters more.
   if (!existed_) {
     const size_t slash = path.rfind('/');
     fd_ = platform::CreateAnonymous(slash == std::string::npos ? "." : path.substr(0, slash + 1),
@@ -309,6 +313,19 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   mode_t targetMode = status.regular ? status.mode : 0666;
   if (!(mode & kCopyKeepReadOnly)) targetMode |= 0200;
 
+  // A link at the target is followed, as links are everywhere but in MOVE,
+  // RD and DEL: the file it leads to is written, its replacement made beside
+  // that file, and the link stays. A link that leads nowhere is refused: it
+  // is neither replaced by a file nor written through into whatever place
+  // its text names.
+  std::string written = target;
+  if (fileToFile && !targetIsDevice && !(mode & kCopyTargetItself) &&
+      platform::IsSymbolicLink(target)) {
+    errno = 0;
+    written = platform::RealPath(target);
+    if (written.empty()) return ReportErrno(errno != 0 ? errno : ENOENT, target);
+  }
+
   // A small file copied to a name that is free is created under that name
   // at once: its copy is one kernel call, and a file without a name would
   // cost a link as long as the copy. Nothing can be the same file as the
@@ -318,7 +335,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   bool begun = false;
   if (fileToFile && !targetIsDevice && !session && (mode & kCopyCreate) && status.regular &&
       status.size != 0 && status.size <= kNamedUpTo) {
-    const int error = own.BeginNew(target, targetMode);
+    const int error = own.BeginNew(written, targetMode);
     if (error != 0 && error != EEXIST) return ReportErrno(error, target);
     begun = error == 0;
   }
@@ -327,7 +344,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
   // inode: a hard link or a symbolic link to it is the same file), and
   // whether it may be replaced.
   platform::CopyStatus present;
-  const bool exists = !begun && !consoleTarget && platform::CopyStatusOf(target, present) == 0;
+  const bool exists = !begun && !consoleTarget && platform::CopyStatusOf(written, present) == 0;
   if (exists && fileToFile && !(mode & kCopyAppend) && present.device == status.device &&
       present.inode == status.inode)
     return ReportError(kMsgCopyToItself, target);
@@ -355,7 +372,7 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
     if (fresh && !begun) {
       // The first append to an existing file keeps what it holds.
       const bool keep = !(mode & kCopyCreate);
-      if (const int error = file->Begin(target, targetMode, keep, exists ? &present : nullptr))
+      if (const int error = file->Begin(written, targetMode, keep, exists ? &present : nullptr))
         return ReportErrno(error, target);
       if (keep && file->existed() && !(mode & kCopySourceBinary)) {
         // Appending to a text: at its first Ctrl+Z (a binary file: its end).

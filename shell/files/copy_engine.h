@@ -32,6 +32,7 @@ enum CopyMode : uint32_t {
   kCopyKeepReadOnly = 0x400,        // the copy of a read-only file stays read-only
   kCopyFailOnAttributes = 0x10000,  // fail when extended attributes cannot be copied
   kCopyReplaceReadOnly = 0x20000,   // a read-only target may be replaced (COPY /Z)
+  kCopyTargetItself = 0x40000,      // a link at the target is replaced, not followed (MOVE)
 };
 
 // Attributes a caller does not know: CopyFile reads them.

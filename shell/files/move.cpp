@@ -60,8 +60,9 @@ enum MoveSwitch : uint32_t {
   kMoveVerify = 0x4000,           // /V: targets flushed to the disk
 };
 
-// Where MOVE's data is copied: a new target, read-only kept.
-constexpr uint32_t kMoveCopyMode = kCopyCreate | kCopyKeepReadOnly;
+// Where MOVE's data is copied: a new target, read-only kept, and a link at
+// the target replaced as a rename would replace it.
+constexpr uint32_t kMoveCopyMode = kCopyCreate | kCopyKeepReadOnly | kCopyTargetItself;
 
 // One MOVE command: its switches (a prompt answered with R changes them)
 // and what it has done so far.
