@@ -134,7 +134,8 @@ int TypeArgument(std::string argument, uint32_t switches, const FileRanges& rang
     if (!found) return mode == FindMode::First ? 2 : result;
     const int fd = platform::OpenForReading(*found);
     if (fd < 0) {
-      result = ReportFileError(errno, entry.FullName());
+      const int error = errno;  // before FullName's calls can change it
+      result = ReportFileError(error, entry.FullName());
       continue;
     }
     OwnedHandle handle(fd);

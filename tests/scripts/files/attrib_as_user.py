@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """ATTRIB as an ordinary user, who may write a file's extended attributes only
-while the file has a write bit and may mark only a directory it can write.
+while the file has a write bit and may mark only a directory it can write;
+and TYPE of a file the user may not read, reported with the system's reason.
 
 Run as root (as the tests and CI are), the shell is started as nobody with
 setpriv (or runuser); run as another user, it runs as that user. Exit 77 (the
@@ -40,6 +41,7 @@ SCRIPT = [
     Step("attrib locked/g.txt", ["___A_  locked/g.txt"]),
     Step("attrib +r locked/g.txt", ["___A_ -> R__A_  locked/g.txt"]),
     Step("attrib -r locked/g.txt", ["R__A_ -> ___A_  locked/g.txt"]),
+    Step("type own/secret.txt", [], exit=2, error='Permission denied "own/secret.txt"'),
 ]
 
 
@@ -97,8 +99,9 @@ def main():
         # holds a file of the user's.
         for name, mode in (("own", 0o755), ("locked", 0o755), ("home", 0o700), ("run", 0o700)):
             os.mkdir(os.path.join(root, name), mode)
-        for path in ("own/f.txt", "locked/g.txt"):
+        for path in ("own/f.txt", "locked/g.txt", "own/secret.txt"):
             open(os.path.join(root, path), "w").close()
+        os.chmod(os.path.join(root, "own/secret.txt"), 0)
         if os.geteuid() == 0:
             for path in ("own", "own/f.txt", "locked/g.txt", "home", "run"):
                 os.chown(os.path.join(root, path), uid, gid)
