@@ -468,6 +468,14 @@ int CopyFile(const std::string& target, const std::string& source, uint32_t mode
       file->endsWithCtrlZ = true;
     }
   }
+  // A file copied to a new one in ASCII mode carries what the kernel's copy
+  // carries: its user extended attributes, a description kept there among
+  // them. The sources appended to it bring none.
+  if (file && fresh && (mode & kCopyCreate) && !(mode & kCopyAppend) && status.regular &&
+      !consoleSource && handles.source < 0) {
+    const int error = platform::CopyUserAttributes(in.fd, out.fd);
+    if (error != 0 && (mode & kCopyFailOnAttributes)) return ReportErrno(error, target);
+  }
   if (file && !session) {
     if (const int error = file->Commit()) return ReportErrno(error, target);
   }
