@@ -153,6 +153,10 @@ int CreateExclusive(const std::string& path, mode_t mode) {
   return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
+int OpenInPlace(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+}
+
 int LinkAnonymous(int fd, const std::string& path) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;

@@ -42,6 +42,11 @@ int CreateExclusive(const std::string& path, mode_t mode);
 // something has that name already.
 int LinkAnonymous(int fd, const std::string& path);
 
+// An existing file `path` open for reading and writing as it is (not
+// emptied), for a copy that cannot make a replacement beside it. -1 with
+// errno.
+int OpenInPlace(const std::string& path);
+
 // What a copy needs of a file's status: links followed.
 struct CopyStatus {
   mode_t mode = 0;

@@ -176,6 +176,13 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   }
   if (fd_ < 0) {
     fd_ = platform::CreateReplacement(path, mode & 07777, temporary_);
+    // A directory the user may not write can hold a file the user may: no
+    // replacement can be made beside it, so that file is written in place,
+    // as a program that opens it for writing would. Its old contents are
+    // then not safe from a copy that fails halfway (only what was appended
+    // is cut off again); the directory's owner chose that, and refusing
+    // would leave the user no way to write a file that is theirs to write.
+    if (fd_ < 0 && existed_ && (errno == EACCES || errno == EPERM)) return BeginInPlace();
     if (fd_ < 0) return errno;
   }
   if (keepContents && existed_) {
@@ -192,12 +199,40 @@ int CopyTarget::Begin(const std::string& path, mode_t mode, bool keepContents,
   return 0;
 }
 
+int CopyTarget::BeginInPlace() {
+  fd_ = platform::OpenInPlace(path_);
+  if (fd_ < 0) return errno;
+  platform::CopyStatus now;
+  if (platform::CopyStatusOfHandle(fd_, now) != 0 || now.device != old_.device ||
+      now.inode != old_.inode) {
+    // Another file took the name meanwhile.
+    platform::CloseHandle(fd_);
+    fd_ = -1;
+    return EAGAIN;
+  }
+  inPlace_ = true;
+  // Cut to what it holds in the end: its old contents and what was appended,
+  // or what replaced them.
+  mayHaveTail = true;
+  end = keptContents_ ? now.size : 0;
+  return 0;
+}
+
 int CopyTarget::Commit() {
   if (fd_ < 0) return 0;
   const int cut = mayHaveTail ? platform::TruncateTo(fd_, end + (endsWithCtrlZ ? 1 : 0)) : 0;
   if (cut != 0) {
     Abandon();
     return cut;
+  }
+  if (inPlace_) {
+    // The same file still: its mode and owner stay as they are.
+    const int error = gVerifyWrites ? platform::FlushData(fd_) : 0;
+    platform::CloseHandle(fd_);
+    fd_ = -1;
+    inPlace_ = false;
+    if (error == 0) CarryAttributes(path_, carried);
+    return error;
   }
   // A replaced file keeps its owner; a new one is the user's. One that was
   // appended to stays itself: its own mode bits, with the owner's write bit
@@ -245,6 +280,10 @@ int CopyTarget::Commit() {
 }
 
 void CopyTarget::Abandon() {
+  // A file written in place loses what was appended to it; what replaced
+  // its contents cannot be taken back.
+  if (fd_ >= 0 && inPlace_ && keptContents_) (void)platform::TruncateTo(fd_, old_.size);
+  inPlace_ = false;
   if (fd_ >= 0) platform::CloseHandle(fd_);
   fd_ = -1;
   if (named_) platform::RemoveFile(path_);

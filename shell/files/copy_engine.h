@@ -9,7 +9,8 @@
 // broken off leaves no partial file under the target's name and the old
 // target as it was. A small new file is the exception: it is created under
 // its own name and removed again when its copy fails or is broken off,
-// which spares the link that costs as much as the copy itself.
+// which spares the link that costs as much as the copy itself. An existing
+// file in a directory the user may not write is written in place.
 
 #include <cstdint>
 #include <string>
@@ -90,6 +91,8 @@ class CopyTarget {
   bool named_ = false;  // a new file written under its own name (removed when abandoned)
   bool existed_ = false;
   bool keptContents_ = false;  // appended to: the old file's mode stays
+  bool inPlace_ = false;       // the old file itself is written (its directory is not ours)
+  int BeginInPlace();
   platform::CopyStatus old_;
 };
 
