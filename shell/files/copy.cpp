@@ -272,8 +272,12 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
   // One target file (not a pattern, a device or the clipboard) takes every
   // source in one piece that is put in place at the end.
   CopyTarget* session = SingleTarget() ? &append_ : nullptr;
-  const uint32_t mode =
-      mode_ | sourceMode | ((switches_ & kOverwriteReadOnly) ? uint32_t{kCopyReplaceReadOnly} : 0u);
+  // A /A or /B given with this source holds for it in place of the
+  // command's source mode (the ASCII mode of a '+', say).
+  constexpr uint32_t kSourceModes = kCopySourceAscii | kCopySourceBinary;
+  const uint32_t commandMode = (sourceMode & kSourceModes) ? mode_ & ~kSourceModes : mode_;
+  const uint32_t mode = commandMode | sourceMode |
+                        ((switches_ & kOverwriteReadOnly) ? uint32_t{kCopyReplaceReadOnly} : 0u);
   const CopyHandles handles{(sourceMode & kCopySourceDevice) ? clipboardSourceFd_ : -1,
                             targetClipboard_ ? clipboardFd_ : -1};
   const int result = CopyFile(targetPath, found, mode, bytes_, session, sourceAttributes, handles);
@@ -473,18 +477,29 @@ int CopyCommand::Run(std::string text) {
   // that follows each.
   std::vector<std::string> words;
   size_t lastName = std::string::npos, names = 0;
+  bool lastNameJoined = false;  // the last name goes on with "/A+" or "/B+": no target
   for (int index = 0;; ++index) {
     bool found = false;
     std::string word = GetArgument(text, index, 0, &found);
     if (!found) break;
+    // "a /b + b" (joined to "a /b+b"): the mode of a, then the rest of the
+    // join, which goes on from a's name.
+    if (names > 0 && word.size() > 2 && word[0] == '/' && word[2] == '+' &&
+        (AsciiUpper(word[1]) == 'A' || AsciiUpper(word[1]) == 'B')) {
+      words.push_back(word.substr(0, 2));
+      words.push_back(word.substr(2));
+      lastNameJoined = true;
+      continue;
+    }
     if (!IsSwitchWord(word)) {
       lastName = words.size();
       ++names;
+      lastNameJoined = false;
     }
     words.push_back(std::move(word));
   }
   if (names == 0) return ShowUsage(kCopyUsage);
-  const bool hasTarget = names > 1;
+  const bool hasTarget = names > 1 && !lastNameJoined;
   std::vector<Source> sources;
   std::string targetName;
   bool seenName = false;
