@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/io.h"
+#include "platform/moving.h"
 #include "shell/base/arguments.h"
 #include "shell/base/ascii.h"
 #include "shell/base/brk.h"
@@ -110,6 +111,10 @@ class CopyCommand {
   int CopyOne(const std::string& found, const std::string& targetPath, size_t sourceIndex,
               uint32_t sourceMode, uint32_t sourceAttributes, bool& stop);
   bool Skipped(const std::string& found, const std::string& targetPath, bool& armed);
+  enum class Step { Go, Skip, End };
+  // Shows a copy's line and asks where /P or an armed /R asks.
+  Step Announce(const std::string& line, bool armed);
+  int CopyLink(const std::string& found, const std::string& targetPath, bool& stop);
   int FinishAppend();
   // Whether the directory of `source` or of `target` has a description file
   // (asked once per directory: a tree copy asks for every file).
@@ -218,6 +223,41 @@ bool CopyCommand::Skipped(const std::string& found, const std::string& targetPat
   return false;
 }
 
+CopyCommand::Step CopyCommand::Announce(const std::string& line, bool armed) {
+  if ((switches_ & (kQuiet | kTotalOnly)) && !armed) return Step::Go;
+  PutText(line);
+  if (!(switches_ & kAsk) && !armed) {
+    NewLine();
+    return Step::Go;
+  }
+  switch (YesNoPrompt(armed ? " (Replace)" : "", "Y/N/R")) {
+    case 'N': return Step::Skip;
+    case 'R': switches_ &= ~(kAsk | kAskReplace); return Step::Go;
+    case kEscapeKey: return Step::End;
+    default: return Step::Go;
+  }
+}
+
+// A tree copy never goes through a link to a directory: it copies the link
+// itself, with its text, as MOVE /S moves it. A link of that name at the
+// target is replaced; anything else there stays and is reported.
+int CopyCommand::CopyLink(const std::string& found, const std::string& targetPath, bool& stop) {
+  stop = false;
+  switch (Announce(found + " => " + targetPath, false)) {
+    case Step::Skip: return 0;
+    case Step::End: stop = true; return kResultCancelled;
+    case Step::Go: break;
+  }
+  if (!(switches_ & kNothing)) {
+    platform::EntryStatus existing;
+    const bool replace = platform::EntryStatusOf(targetPath, existing) == 0 && existing.link;
+    if (const int error = platform::CopySymbolicLink(found, targetPath, replace))
+      return ReportError(platform::Os2ErrorFromErrno(error), targetPath);
+  }
+  ++count_;
+  return 0;
+}
+
 int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath,
                          size_t sourceIndex, uint32_t sourceMode, uint32_t sourceAttributes,
                          bool& stop) {
@@ -249,21 +289,10 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
 
   // Every Linux file system keeps long names: no short name is ever made
   // for a target, and no long name recorded beside it.
-  if (!(switches_ & (kQuiet | kTotalOnly)) || armed) {
-    std::string line = found;
-    line += appending ? " =>> " : " => ";
-    line += targetPath;
-    PutText(line);
-    if ((switches_ & kAsk) || armed) {
-      switch (YesNoPrompt(armed ? " (Replace)" : "", "Y/N/R")) {
-        case 'N': return 0;
-        case 'R': switches_ &= ~(kAsk | kAskReplace); break;
-        case kEscapeKey: stop = true; return kResultCancelled;
-        default: break;
-      }
-    } else {
-      NewLine();
-    }
+  switch (Announce(found + (appending ? " =>> " : " => ") + targetPath, armed)) {
+    case Step::Skip: return 0;
+    case Step::End: stop = true; return kResultCancelled;
+    case Step::Go: break;
   }
   if (switches_ & kNothing) {
     ++count_;
@@ -347,6 +376,8 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
     uint32_t flags = FIND_OWN_HANDLE | FIND_ATTR_FILTER | FIND_RANGES;
     if (switches_ & (kAttributeSwitch | kHidden)) flags |= 0x07;
     if (switches_ & (kNoErrors | kSubdirectories)) flags |= FIND_QUIET;
+    // A tree's links to directories are found with its files.
+    if (switches_ & kSubdirectories) flags |= platform::kAttrDirectory | FIND_NO_DOTS;
     FileEntry entry;
     entry.ranges = gSharedRanges;
     std::string pattern = sourceSpec;
@@ -363,6 +394,13 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
       const std::string full = entry.FullName();
       const std::string targetPath = EditTargetName(targetSpec, full);
       bool stop = false;
+      if (entry.IsDirectory()) {
+        if (!entry.IsLink()) continue;
+        const int link = CopyLink(full, targetPath, stop);
+        if (stop) return kResultCancelled;
+        if (link != 0) result = link;
+        continue;
+      }
       const int one = CopyOne(full, targetPath, sourceIndex, sourceMode, attributes, stop);
       if (stop) return kResultCancelled;
       if (one != 0) result = one;
