@@ -215,6 +215,8 @@ std::optional<std::string> DeviceName(std::string_view typed) {
 }
 
 bool IsAbsolutePathArgument(std::string_view argument) {
+  // A slash alone is the root, never an empty switch.
+  if (argument == "/") return true;
   // "//name=value" is a directive; "/[" starts a range switch, whose dates
   // may hold slashes.
   if (argument.size() < 2 || argument[0] != '/' || argument[1] == '/' || argument[1] == '[')

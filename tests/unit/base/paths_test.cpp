@@ -140,7 +140,8 @@ TEST_F(PathsTest, CurrentDirIsTheProcessDirectory) {
 }
 
 // A word that begins with '/' is a path when it holds a second '/' or names
-// an entry of the root directory; "//" is a directive, "/[" a range switch.
+// an entry of the root directory, and "/" alone is the root; "//" is a
+// directive, "/[" a range switch.
 TEST(PathParts, AbsolutePathArguments) {
   const struct {
     const char* word;
@@ -150,7 +151,7 @@ TEST(PathParts, AbsolutePathArguments) {
       {"/x/y", true},          {"/s", false},
       {"/a:h", false},         {"//Window=No", false},
       {"/[d1/2/2026]", false}, {"/no-such-root-entry", false},
-      {"tmp", false},          {"/", false},
+      {"tmp", false},          {"/", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAbsolutePathArgument(c.word), c.path) << c.word;
   EXPECT_TRUE(platform::IsRootEntry("tmp"));
