@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/fileops.h"
 #include "platform/handles.h"
 #include "platform/io.h"
 #include "shell/base/arguments.h"
@@ -190,6 +191,7 @@ void CopyInputLines(size_t limit, Write write) {
 struct TeeTarget {
   int fd = -1;
   bool clipboard = false;
+  std::string createdPath;  // a file this TEE made, removed if TEE never starts
 };
 
 // TEE's targets, closed from the last to the first; the clipboard's text is
@@ -198,6 +200,8 @@ class TeeTargets {
  public:
   ~TeeTargets() { CloseAll(false); }
   std::vector<TeeTarget> targets;
+  // Every target opened: the files TEE made stay from now on.
+  bool started = false;
 
   // Closes every target; with `deliver` the clipboard target's content goes
   // onto the clipboard first. 0, or 2 when that failed.
@@ -206,6 +210,7 @@ class TeeTargets {
     for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
       if (deliver && target->clipboard && ClipboardFromHandle(target->fd) != 0) result = 2;
       platform::CloseHandle(target->fd);
+      if (!started && !target->createdPath.empty()) platform::RemoveFile(target->createdPath);
     }
     targets.clear();
     return result;
@@ -214,7 +219,7 @@ class TeeTargets {
 
 // Opens a TEE target without emptying it (the files are emptied only when
 // every one has opened). -1 after a report.
-int OpenTeeTarget(const std::string& name, bool append, bool& clipboard) {
+int OpenTeeTarget(const std::string& name, bool append, bool& clipboard, std::string& created) {
   clipboard = IsClipboard(name);
   if (clipboard) return OpenClipboardOutput(append);
   std::string path;
@@ -225,7 +230,12 @@ int OpenTeeTarget(const std::string& name, bool append, bool& clipboard) {
     if (!full) return -1;
     path = *full;
   }
-  const int fd = platform::OpenTarget(path, platform::TargetMode::Append);
+  int fd = platform::OpenTarget(path, platform::TargetMode::AppendExisting);
+  if (fd < 0 && errno == ENOENT) {
+    fd = platform::OpenTarget(path, platform::TargetMode::TruncateNew);
+    if (fd >= 0) created = path;
+  }
+  if (fd < 0 && errno == EEXIST) fd = platform::OpenTarget(path, platform::TargetMode::Append);
   if (fd < 0) ReportFileError(errno, path);
   return fd;
 }
@@ -270,10 +280,12 @@ int CmdTee(int, char**) {
   for (std::string& name : names) {
     StripQuotes(name);
     bool clipboard = false;
-    const int fd = OpenTeeTarget(name, append, clipboard);
-    if (fd < 0) return 2;
-    open.targets.push_back({fd, clipboard});
+    std::string created;
+    const int fd = OpenTeeTarget(name, append, clipboard, created);
+    if (fd < 0) return 2;  // the files made so far go again
+    open.targets.push_back({fd, clipboard, created});
   }
+  open.started = true;
   for (size_t i = 0; i < open.targets.size(); ++i) {
     const TeeTarget& target = open.targets[i];
     if (target.clipboard) continue;  // opened empty, or at its end for /A
