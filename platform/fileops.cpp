@@ -79,16 +79,24 @@ int WipeFile(const std::string& path) {
   return error;
 }
 
-int MakeDirectories(const std::string& path) {
+int MakeDirectories(const std::string& path, std::vector<std::string>* made) {
   struct stat status;
   if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : EEXIST;
   if (errno != ENOENT) return errno;
   const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
   if (slash != std::string::npos && slash > 0) {
-    if (const int error = MakeDirectories(path.substr(0, slash)); error != 0) return error;
+    if (const int error = MakeDirectories(path.substr(0, slash), made); error != 0) return error;
   }
-  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return 0;
+  const bool ours = mkdir(path.c_str(), 0777) == 0;
+  if (ours || errno == EEXIST) {
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      if (ours && made) {
+        std::string name = path;
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+        made->push_back(std::move(name));
+      }
+      return 0;
+    }
     return EEXIST;
   }
   return errno;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crvn::platform {
 
@@ -32,8 +33,9 @@ int RemoveDirectory(const std::string& path);
 // other names would keep the zeros.
 int WipeFile(const std::string& path);
 // Makes `path` and the directories above it that are missing; 0 when it is
-// a directory afterwards (EEXIST when something else is in the way).
-int MakeDirectories(const std::string& path);
+// a directory afterwards (EEXIST when something else is in the way). With
+// `made`, each directory it made is added there, parents first.
+int MakeDirectories(const std::string& path, std::vector<std::string>* made = nullptr);
 
 // Gives `path` the contents `content` so that a failure never leaves it
 // half-written: they go into a new file in the same directory, which is

@@ -342,7 +342,7 @@ int CopyCommand::Worker(const std::string& sourceSpec, const std::string& namePa
   if ((switches_ & kSubdirectories) && !deviceTarget) {
     while (targetSpec.size() > 1 && targetSpec.back() == '/') targetSpec.pop_back();
     if (!(switches_ & kNothing)) {
-      if (platform::MakeDirectories(targetSpec) != 0)
+      if (MakeTargetDirectories(targetSpec) != 0)
         return ReportError(platform::kErrorPathNotFound, targetSpec);
     }
     targetSpec += "/*";

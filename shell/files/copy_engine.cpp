@@ -20,6 +20,7 @@
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
 #include "shell/base/readline.h"
+#include "shell/files/tree_index.h"
 
 namespace crvn {
 
@@ -302,6 +303,14 @@ bool LiesWithin(std::string_view inner, std::string_view outer) {
 }
 
 }  // namespace
+
+int MakeTargetDirectories(const std::string& path, std::vector<std::string>* made) {
+  std::vector<std::string> ours;
+  const int error = platform::MakeDirectories(path, &ours);
+  for (const std::string& directory : ours) IndexAddDirectory(directory);
+  if (made) made->insert(made->end(), ours.begin(), ours.end());
+  return error;
+}
 
 bool InsideTree(const std::string& target, const std::string& source) {
   if (LiesWithin(target, source)) return true;

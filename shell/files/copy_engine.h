@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/copy.h"
 
@@ -120,6 +121,13 @@ struct CopyHandles {
 int CopyFile(const std::string& target, const std::string& source, uint32_t mode, uint64_t& bytes,
              CopyTarget* session = nullptr, uint32_t sourceAttributes = kUnknownAttributes,
              CopyHandles handles = {});
+
+// Makes the target directory `path` of COPY /S or MOVE /S and /D with the
+// directories above it that are missing, and enters each one it made into
+// the directory index, parents first. 0 when `path` is a directory
+// afterwards, or the errno. With `made`, the directories made are added
+// there too.
+int MakeTargetDirectories(const std::string& path, std::vector<std::string>* made = nullptr);
 
 // The loop test of COPY /S and MOVE /S: true when `target` is the directory
 // `source` or lies below it. Whole names are compared ("/a/src2" is not in

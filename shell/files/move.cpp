@@ -281,13 +281,10 @@ int Worker(MoveRun& run, const std::string& directory, const std::string& patter
   } else if (tree || (run.switches & kMoveCreateTarget)) {
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     if (!showOnly) {
-      const bool existed = platform::PathExists(target);
-      if (platform::MakeDirectories(target) != 0)
+      std::vector<std::string> made;
+      if (MakeTargetDirectories(target, &made) != 0)
         return ReportError(platform::kErrorPathNotFound, target);
-      if (!existed) {
-        IndexAddDirectory(target);
-        run.made.insert(target);
-      }
+      run.made.insert(made.begin(), made.end());
     }
     targetSpec = ChildOf(target, "*");
   } else {
@@ -481,9 +478,8 @@ int CmdMove(int, char**) {
         std::string question;
         FormatText(question, "Create \"%s\"", *target);
         if (YesNoPrompt(question, "Y/N") != 'Y') return 2;
-        if (const int error = platform::MakeDirectories(*target))
+        if (const int error = MakeTargetDirectories(*target))
           return ReportError(platform::Os2ErrorFromErrno(error), *target);
-        IndexAddDirectory(*target);
       }
     } else if (arguments.size() > 1 ||
                (!bareTarget.empty() && (bareTarget.back() == '/' || bareTarget.back() == '\\'))) {
