@@ -6,6 +6,7 @@
 // as they were. Names that differ only in case are different files on
 // Linux: "ren a A" renames the one file, and refuses when both exist.
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,7 +154,12 @@ int CmdRename(int, char**) {
       if (switches & kRenShowOnly) continue;
 
       if (const int error = platform::RenameNoReplace(match.path, destination)) {
-        const int code = platform::Os2ErrorFromErrno(error);
+        int code = platform::Os2ErrorFromErrno(error);
+        // A name that is not there while the old one still is: the new
+        // name's directory is missing.
+        if (error == ENOENT &&
+            (platform::PathExists(match.path) || platform::IsSymbolicLink(match.path)))
+          code = platform::kErrorPathNotFound;
         if (!silent) ReportError(code, ConcernsNewName(code) ? destination : match.path);
         result = 2;
         continue;
