@@ -21,6 +21,9 @@ bool WriteHandleColour(int handle, std::string_view data, int attribute) {
   // The reader of the pipe the command writes into has ended: the command
   // ends quietly.
   if (errno == EPIPE && handle <= kStdErr && gShell.activePipes > 0) UnwindForBrokenPipe();
+  // A full disk or a failing device under the command's output is reported
+  // when the command ends (a reader that went away is no error of its).
+  if (handle == kStdOut && errno != EPIPE && gShell.outputError == 0) gShell.outputError = errno;
   return false;
 }
 

@@ -41,6 +41,7 @@ struct ShellState {
   int exitCounter = 0;
   int activePipes = 0;         // pipes this shell's commands are writing into just now
   bool pipeRightSide = false;  // this shell was started for a pipe's right side
+  int outputError = 0;         // why a write to standard output failed in this command (errno)
 
   std::string executablePath;  // full path of the running shell
   std::string shellFileName;   // its file-name part

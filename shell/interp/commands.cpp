@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/errors.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
@@ -274,7 +275,15 @@ int RunInternal(std::string& command) {
   }
   gShell.currentCommandText = command;
   if (flags & kCloseBatch) CloseBatchFileForCommand();
+  const int outerOutputError = gShell.outputError;
+  gShell.outputError = 0;
   int result = SplitArguments(typedName, arguments, entry.handler, flags);
+  if (gShell.outputError != 0 && result != kResultCancelled) {
+    // The output was lost: the command did not do its work.
+    ReportError(platform::Os2ErrorFromErrno(gShell.outputError));
+    if (result == 0) result = 2;
+  }
+  gShell.outputError = outerOutputError;
 
   if (result == kResultCancelled && (gShell.BreakState & kBreakErrorHandler))
     result = gShell.LastCommandResult;
