@@ -248,12 +248,11 @@ int CopyCommand::CopyLink(const std::string& found, const std::string& targetPat
     case Step::End: stop = true; return kResultCancelled;
     case Step::Go: break;
   }
-  if (!(switches_ & kNothing)) {
-    platform::EntryStatus existing;
-    const bool replace = platform::EntryStatusOf(targetPath, existing) == 0 && existing.link;
-    if (const int error = platform::CopySymbolicLink(found, targetPath, replace))
-      return ReportError(platform::Os2ErrorFromErrno(error), targetPath);
-  }
+  if (switches_ & kNothing) return 0;
+  platform::EntryStatus existing;
+  const bool replace = platform::EntryStatusOf(targetPath, existing) == 0 && existing.link;
+  if (const int error = platform::CopySymbolicLink(found, targetPath, replace))
+    return ReportError(platform::Os2ErrorFromErrno(error), targetPath);
   ++count_;
   return 0;
 }
@@ -294,10 +293,9 @@ int CopyCommand::CopyOne(const std::string& found, const std::string& targetPath
     case Step::End: stop = true; return kResultCancelled;
     case Step::Go: break;
   }
-  if (switches_ & kNothing) {
-    ++count_;
-    return 0;
-  }
+  // /N shows what would be copied and copies nothing: the summary counts
+  // no file, as MOVE /N and RENAME /N count none.
+  if (switches_ & kNothing) return 0;
   // One target file (not a pattern, a device or the clipboard) takes every
   // source in one piece that is put in place at the end.
   CopyTarget* session = SingleTarget() ? &append_ : nullptr;
