@@ -29,6 +29,7 @@ constexpr std::string_view kDescribeUsage = "?... [/D]";
 // The longest answer line read; what DESCRIBE keeps of it is shorter.
 constexpr size_t kAnswerLimit = 4096;
 constexpr size_t kDefaultDescriptionMax = 512;
+constexpr char kEscape = '\x1b';
 
 // The text of a description argument: up to its closing quote when it
 // begins with one, at most kMaxDescription bytes.
@@ -83,6 +84,9 @@ void Describe(const std::string& name, const std::optional<std::string>& given, 
       const bool console = IsConsole(kStdIn);
       if (console) PrintOut("Describe \"%s\" : ", path);
       const size_t consumed = ReadLine(kStdIn, text, kAnswerLimit);
+      // Escape gives up the edit: the description stays as it is (a plain
+      // line brings the key as its character).
+      if (text.find(kEscape) != std::string::npos) continue;
       if (text.empty()) {
         if (!console || consumed == 0) {
           run.ended = true;
