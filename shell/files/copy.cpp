@@ -33,6 +33,7 @@
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
 #include "shell/files/target_name.h"
+#include "shell/files/tree_index.h"
 
 namespace crvn {
 
@@ -654,6 +655,7 @@ int CopyCommand::Run(std::string text) {
 }  // namespace
 
 int CmdCopy(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   CopyCommand command;
   return command.Run(std::string(CurrentArgumentText()));
 }

@@ -203,6 +203,7 @@ std::optional<uint64_t> FreeSpace(const std::string& directory) {
 }  // namespace
 
 int CmdDel(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   std::string text(CurrentArgumentText());
   if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
   DelRun run;

@@ -6,10 +6,14 @@
 // change rewrites the whole file through a new file renamed into place, so
 // that a reader or another shell never sees half of it.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dirwalk.h"
@@ -72,8 +76,27 @@ int ForEachLine(const std::string& path, LineFn&& line) {
   return 0;
 }
 
+// An open batch of changes: the index read once and changed in memory. The
+// directories added meanwhile wait beside the text, each under its parent,
+// and those removed are noted; both join the text in one pass when the
+// batch ends (or before a rename, which edits the text itself): a tree of
+// directories made or removed costs one pass, not one per directory.
+struct IndexBatchState {
+  int depth = 0;
+  bool read = false;     // the index has been read for this batch
+  bool loaded = false;   // `text` holds it (false: no index to edit)
+  bool changed = false;  // it must be written at the end
+  std::string text;
+  std::unordered_set<std::string_view> lines;  // the lines of `text`, when current
+  bool linesCurrent = false;
+  std::unordered_map<std::string, std::vector<std::string>> waiting;  // parent: new children
+  std::unordered_set<std::string> added;                              // every waiting line
+  std::unordered_set<std::string> removed;  // lines of `text` that go, with their trees
+};
+IndexBatchState gBatch;
+
 // The whole index, when it is small enough to edit.
-bool ReadWholeIndex(const std::string& path, std::string& text) {
+bool ReadIndexFile(const std::string& path, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) return false;
   std::fseek(file, 0, SEEK_END);
@@ -88,9 +111,89 @@ bool ReadWholeIndex(const std::string& path, std::string& text) {
   return ok;
 }
 
-bool WriteWholeIndex(const std::string& path, std::string_view text) {
+bool WriteIndexFile(const std::string& path, std::string_view text) {
   platform::ReplacementFile file;
   return file.Open(path) == 0 && file.Write(text) == 0 && file.Commit() == 0;
+}
+
+// The index to change: the file read into `local`, or inside a batch the
+// copy in memory. nullptr when there is no index to edit.
+std::string* IndexText(std::string& local) {
+  if (gBatch.depth == 0) return ReadIndexFile(TreeIndexPath(), local) ? &local : nullptr;
+  if (!gBatch.read) {
+    gBatch.read = true;
+    gBatch.loaded = ReadIndexFile(TreeIndexPath(), gBatch.text);
+  }
+  return gBatch.loaded ? &gBatch.text : nullptr;
+}
+
+// The text IndexText gave has changed: written at once, or when the batch ends.
+void IndexTextChanged(const std::string& text) {
+  if (gBatch.depth == 0) {
+    WriteIndexFile(TreeIndexPath(), text);
+  } else {
+    gBatch.changed = true;
+    gBatch.linesCurrent = false;
+  }
+}
+
+std::string_view LineAt(std::string_view text, size_t start, size_t& next);
+
+// The directories waiting below `parent` (and theirs below them), as lines.
+void AppendWaiting(const std::string& parent, std::string& out) {
+  const auto found = gBatch.waiting.find(parent);
+  if (found == gBatch.waiting.end()) return;
+  const std::vector<std::string> children = std::move(found->second);
+  gBatch.waiting.erase(found);
+  for (const std::string& child : children) {
+    out += child;
+    out += '\n';
+    AppendWaiting(child, out);
+  }
+}
+
+// Whether a line of the text goes with a removal noted in the batch: it or
+// a directory above it was removed.
+bool RemovedInBatch(std::string_view line) {
+  if (gBatch.removed.empty()) return false;
+  for (size_t end = line.size(); end != std::string_view::npos && end > 0;
+       end = line.rfind('/', end - 1)) {
+    if (gBatch.removed.count(std::string(line.substr(0, end)))) return true;
+    if (end == 0) break;
+  }
+  return false;
+}
+
+// The noted changes join the text: removed lines go, waiting directories
+// follow their parents.
+void JoinWaiting() {
+  if (gBatch.waiting.empty() && gBatch.removed.empty()) return;
+  std::string joined;
+  joined.reserve(gBatch.text.size() + gBatch.added.size() * 64);
+  const std::string_view text = gBatch.text;
+  for (size_t start = 0, next = 0; start < text.size(); start = next) {
+    const std::string_view line = LineAt(text, start, next);
+    if (RemovedInBatch(line)) continue;
+    joined.append(text.substr(start, next - start));
+    if (gBatch.waiting.empty() || gBatch.waiting.find(std::string(line)) == gBatch.waiting.end())
+      continue;
+    if (joined.back() != '\n') joined += '\n';
+    AppendWaiting(std::string(line), joined);
+  }
+  gBatch.waiting.clear();
+  gBatch.added.clear();
+  gBatch.removed.clear();
+  gBatch.text = std::move(joined);
+  gBatch.linesCurrent = false;
+}
+
+void BeginIndexBatch() { ++gBatch.depth; }
+
+void EndIndexBatch() {
+  if (gBatch.depth == 0 || --gBatch.depth > 0) return;
+  JoinWaiting();
+  if (gBatch.changed) WriteIndexFile(TreeIndexPath(), gBatch.text);
+  gBatch = IndexBatchState{};
 }
 
 // The line of `text` that starts at `start` (without CR and LF), and where
@@ -109,28 +212,96 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
-void AddToIndex(const std::string& path) {
-  std::string text;
-  if (path.empty() || path[0] != '/' || !ReadWholeIndex(TreeIndexPath(), text)) return;
-  const std::string parent = ParentOf(path);
-  size_t insertAt = std::string::npos;
-  for (size_t start = 0, next = 0; start < text.size(); start = next) {
-    const std::string_view line = LineAt(text, start, next);
-    if (line == path) return;  // already listed
-    if (insertAt == std::string::npos && line == parent) insertAt = next;
+// Where the line that is exactly `wanted` starts in `text`, and where the
+// line after it starts; npos when there is none. A skipping search for the
+// line end and the text together is far quicker in a large index than
+// reading it line by line.
+size_t FindLine(std::string_view text, std::string_view wanted, size_t& next) {
+  // The line goes on to its end: LF, CR LF or the end of the text.
+  const auto endsAt = [&](size_t end) {
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] != '\n') return false;
+    next = end < text.size() ? end + 1 : end;
+    return true;
+  };
+  if (text.starts_with(wanted) && endsAt(wanted.size())) return 0;
+  const std::string needle = '\n' + std::string(wanted);
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  for (auto at = text.begin();;) {
+    at = std::search(at, text.end(), searcher);
+    if (at == text.end()) return std::string_view::npos;
+    const size_t start = static_cast<size_t>(at - text.begin()) + 1;
+    if (endsAt(start + wanted.size())) return start;
+    ++at;
   }
-  if (insertAt == std::string::npos) return;  // the parent is not indexed
+}
+
+// Whether a directory is in the index as the batch has changed it.
+bool ListedInBatch(const std::string& line) {
+  if (gBatch.added.count(line)) return true;
+  if (!gBatch.linesCurrent) {
+    gBatch.lines.clear();
+    const std::string_view text = gBatch.text;
+    for (size_t start = 0, next = 0; start < text.size(); start = next)
+      gBatch.lines.insert(LineAt(text, start, next));
+    gBatch.linesCurrent = true;
+  }
+  return gBatch.lines.count(line) && !RemovedInBatch(line);
+}
+
+// A directory added inside a batch waits under its parent (one in the index
+// or waiting itself). One made again after its removal (rare) first lets the
+// removal take its tree out of the text.
+void AddInBatch(const std::string& path) {
+  if (gBatch.removed.count(path)) JoinWaiting();
+  if (ListedInBatch(path) || !ListedInBatch(ParentOf(path))) return;
+  gBatch.waiting[ParentOf(path)].push_back(path);
+  gBatch.added.insert(path);
+  gBatch.changed = true;
+}
+
+// A directory removed inside a batch: a waiting one (and what waits below
+// it) is dropped, one of the text noted.
+void RemoveInBatch(const std::string& path) {
+  const std::string below = path == "/" ? path : path + '/';
+  for (auto line = gBatch.added.begin(); line != gBatch.added.end();) {
+    if (*line == path || line->starts_with(below)) {
+      gBatch.waiting.erase(*line);
+      line = gBatch.added.erase(line);
+    } else {
+      ++line;
+    }
+  }
+  auto& siblings = gBatch.waiting[ParentOf(path)];
+  std::erase(siblings, path);
+  if (siblings.empty()) gBatch.waiting.erase(ParentOf(path));
+  gBatch.removed.insert(path);
+  gBatch.changed = true;
+}
+
+void AddToIndex(const std::string& path) {
+  std::string local;
+  std::string* index = path.empty() || path[0] != '/' ? nullptr : IndexText(local);
+  if (!index) return;
+  if (gBatch.depth > 0) return AddInBatch(path);
+  std::string& text = *index;
+  size_t insertAt = 0;
+  if (FindLine(text, path, insertAt) != std::string::npos) return;            // already listed
+  if (FindLine(text, ParentOf(path), insertAt) == std::string::npos) return;  // not indexed
   std::string added = path + '\n';
   if (insertAt > 0 && text[insertAt - 1] != '\n') added.insert(0, 1, '\n');
   text.insert(insertAt, added);
-  WriteWholeIndex(TreeIndexPath(), text);
+  IndexTextChanged(text);
 }
 
 // Removes the line of `path` and the lines of the directories below it
 // (a renamed or moved directory takes its whole tree along).
 void RemoveFromIndex(const std::string& path) {
-  std::string text;
-  if (path.empty() || path[0] != '/' || !ReadWholeIndex(TreeIndexPath(), text)) return;
+  std::string local;
+  std::string* index = path.empty() || path[0] != '/' ? nullptr : IndexText(local);
+  if (!index) return;
+  if (gBatch.depth > 0) return RemoveInBatch(path);
+  const std::string& text = *index;
   const std::string below = path == "/" ? path : path + '/';
   std::string kept;
   kept.reserve(text.size());
@@ -143,17 +314,21 @@ void RemoveFromIndex(const std::string& path) {
     }
     kept.append(text, start, next - start);
   }
-  if (removed) WriteWholeIndex(TreeIndexPath(), kept);
+  if (!removed) return;
+  *index = std::move(kept);
+  IndexTextChanged(*index);
 }
 
 // A renamed directory: the lines of its tree leave their places and follow
 // the line of the new parent, with the new name in front (a new parent that
 // is not indexed leaves them out, as adding a directory there would).
 void RenameInIndex(const std::string& from, const std::string& to) {
-  std::string text;
-  if (from.empty() || from[0] != '/' || to.empty() || to[0] != '/' ||
-      !ReadWholeIndex(TreeIndexPath(), text))
-    return;
+  std::string local;
+  std::string* index =
+      from.empty() || from[0] != '/' || to.empty() || to[0] != '/' ? nullptr : IndexText(local);
+  if (!index) return;
+  if (gBatch.depth > 0) JoinWaiting();
+  const std::string& text = *index;
   const std::string below = from == "/" ? from : from + '/';
   std::string kept, moved;
   kept.reserve(text.size());
@@ -177,7 +352,8 @@ void RenameInIndex(const std::string& from, const std::string& to) {
       break;
     }
   }
-  WriteWholeIndex(TreeIndexPath(), kept);
+  *index = std::move(kept);
+  IndexTextChanged(*index);
 }
 
 struct BuildRun {
@@ -212,6 +388,8 @@ void InstallTreeIndex() {
   hooks.addDirectory = AddToIndex;
   hooks.removeDirectory = RemoveFromIndex;
   hooks.renameDirectory = RenameInIndex;
+  hooks.beginBatch = BeginIndexBatch;
+  hooks.endBatch = EndIndexBatch;
   SetTreeIndexHooks(hooks);
 }
 

@@ -441,6 +441,7 @@ bool IsDeviceTarget(const std::string& name) {
 }  // namespace
 
 int CmdMove(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   std::string text(CurrentArgumentText());
   if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
   MoveRun run;

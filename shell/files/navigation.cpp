@@ -348,6 +348,7 @@ int CmdDirs(int, char**) {
 }
 
 int CmdMd(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   std::string text = ArgumentsText();
   uint32_t switches = 0;
   if (ParseSwitches(text, "NS", switches, false) != 0) return ShowUsage(kMdUsage);
@@ -386,6 +387,7 @@ int CmdMd(int, char**) {
 }
 
 int CmdRd(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   std::string text = ArgumentsText();
   if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
   const std::vector<std::string> words = Words(text);

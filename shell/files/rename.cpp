@@ -71,6 +71,7 @@ bool ConcernsNewName(int error) {
 }  // namespace
 
 int CmdRename(int, char**) {
+  const IndexBatch indexChanges;  // the directory index is written once, at the end
   std::string text(CurrentArgumentText());
   FileRanges ranges;
   if (ParseRanges(text, ranges, false) != 0) return 2;

@@ -20,4 +20,12 @@ void IndexRenameDirectory(const std::string& from, const std::string& to) {
   if (gHooks.renameDirectory) gHooks.renameDirectory(from, to);
 }
 
+IndexBatch::IndexBatch() {
+  if (gHooks.beginBatch) gHooks.beginBatch();
+}
+
+IndexBatch::~IndexBatch() {
+  if (gHooks.endBatch) gHooks.endBatch();
+}
+
 }  // namespace crvn

@@ -11,6 +11,8 @@ struct TreeIndexHooks {
   void (*addDirectory)(const std::string& path) = nullptr;
   void (*removeDirectory)(const std::string& path) = nullptr;
   void (*renameDirectory)(const std::string& from, const std::string& to) = nullptr;
+  void (*beginBatch)() = nullptr;
+  void (*endBatch)() = nullptr;
 };
 // Installed by the layer that keeps the index.
 void SetTreeIndexHooks(const TreeIndexHooks& hooks);
@@ -20,5 +22,16 @@ void IndexRemoveDirectory(const std::string& path);
 // A directory renamed or moved on one file system: its line and those of the
 // directories below it take the new name.
 void IndexRenameDirectory(const std::string& from, const std::string& to);
+
+// While one lives, the index changes of a command are made in memory and the
+// index is written once when the last one ends (a break included): a tree
+// of directories made or removed rewrites it once, not once per directory.
+class IndexBatch {
+ public:
+  IndexBatch();
+  ~IndexBatch();
+  IndexBatch(const IndexBatch&) = delete;
+  IndexBatch& operator=(const IndexBatch&) = delete;
+};
 
 }  // namespace crvn
