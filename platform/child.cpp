@@ -146,6 +146,18 @@ bool MakePipe(int& readEnd, int& writeEnd) {
 
 void IgnoreBrokenPipeSignal() { signal(SIGPIPE, SIG_IGN); }
 
+ProgramFileKind KindOfProgramFile(const std::string& path) {
+  ProgramFileKind kind;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return kind;
+  kind.exists = true;
+  kind.regular = S_ISREG(st.st_mode);
+  kind.directory = S_ISDIR(st.st_mode);
+  // Only a file with an execute bit is worth the access call.
+  kind.executable = kind.regular && (st.st_mode & 0111) && access(path.c_str(), X_OK) == 0;
+  return kind;
+}
+
 std::string FindExecutable(const std::string& name, const std::string& searchPath) {
   auto runnable = [](const std::string& path) {
     struct stat st;

@@ -61,6 +61,17 @@ bool MakePipe(int& readEnd, int& writeEnd);
 // the shell.
 void IgnoreBrokenPipeSignal();
 
+// What the program search needs to know of a name: -1 when there is no
+// such entry, else whether it is a regular file, a directory, and whether
+// this process may execute it (links followed).
+struct ProgramFileKind {
+  bool exists = false;
+  bool regular = false;
+  bool directory = false;
+  bool executable = false;
+};
+ProgramFileKind KindOfProgramFile(const std::string& path);
+
 // Finds `name` as an executable file: a name with a '/' as it stands,
 // otherwise in each directory of `searchPath` (':'-separated). Empty when
 // there is none.

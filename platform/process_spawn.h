@@ -16,6 +16,18 @@ namespace crvn::platform {
 // started (the exec's error: ENOENT, EACCES, ENOEXEC, ...).
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
+// The same with more said: argv (argv[0] included), the environment, and
+// whether standard output and error stay the caller's (standard input is
+// always /dev/null: a detached program never reads the terminal). `pid`
+// receives the started program's process id.
+struct DetachedStart {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  bool keepOutput = false;
+};
+bool SpawnDetached(const DetachedStart& start, int* pid);
+
 // Ignores SIGINT and SIGHUP, so that a break or a closing terminal does not
 // end the process.
 void IgnoreTerminalSignals();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "shell/base/ascii.h"
 #include "shell/base/country.h"
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
@@ -83,6 +84,36 @@ bool ReadIniFile(const std::string& name) {
     gShell.iniFileName = path;
   }
   return read;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::string& file,
+                                                                std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return entries;
+  const auto trim = [](std::string text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+  };
+  bool inside = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      std::string name;
+      for (char c : line.substr(1, line.find(']') - 1))
+        if (c != ' ' && c != '\t') name += c;
+      inside = EqualsNoCase(name, section);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (inside && equals != std::string::npos && equals > 0)
+      entries.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+  }
+  return entries;
 }
 
 }  // namespace crvn

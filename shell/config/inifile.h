@@ -3,6 +3,9 @@
 // report of every refused line. Each line goes through ApplyDirective.
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace crvn {
 
@@ -10,5 +13,12 @@ namespace crvn {
 // leading @ is dropped and the name made absolute; on success it becomes the
 // INI file in use.
 bool ReadIniFile(const std::string& name);
+
+// The `key=value` lines of one section of an INI file (the header compared
+// ignoring case, blanks and tabs inside the brackets ignored), in order;
+// blanks around keys and values removed, comments and empty lines skipped.
+// Empty when the file or the section is missing.
+std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::string& file,
+                                                                std::string_view section);
 
 }  // namespace crvn

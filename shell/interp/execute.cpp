@@ -22,6 +22,7 @@
 #include "shell/exec/programs.h"
 #include "shell/files/handlers.h"
 #include "shell/interp/commands.h"
+#include "shell/interp/external.h"
 #include "shell/interp/redirect.h"
 #include "shell/interp/shell.h"
 #include "shell/stores/history.h"
@@ -88,33 +89,8 @@ bool ReadMoreLine(std::string& line, bool logHistory) {
   return true;
 }
 
-int RunExternal(std::string& command) {
-  const std::string word = command.substr(0, WordEnd(command, 0));
-  std::string name;
-  for (char c : word)
-    if (c != '"') name += c;
-  // Batch files by name (the program search comes with external commands).
-  std::string batch;
-  if (HasBatchExtension(name) && platform::IsRegularFile(name)) batch = name;
-  for (const char* extension : {".btm", ".cmd", ".bat"}) {
-    if (!batch.empty()) break;
-    if (platform::IsRegularFile(name + extension)) batch = name + extension;
-  }
-  if (!batch.empty()) {
-    SetShellTitle(batch);
-    const std::string_view arguments = SkipBlanks(std::string_view(command).substr(word.size()));
-    return RunBatchFile(batch, name, arguments);
-  }
-  // A program found on PATH (or by its path).
-  if (const std::string program = FindProgram(name); !program.empty()) {
-    const std::string_view tail = SkipBlanks(std::string_view(command).substr(word.size()));
-    CloseBatchFileForCommand();  // the program may change or replace the batch file
-    return gShell.ErrorLevel = RunProgram(program, name, tail);
-  }
-  ReportError(kMsgUnknownCommand, word);
-  gShell.ErrorLevel = 2;
-  return 2;
-}
+// The command being run was typed with a leading '@'.
+bool gCommandSilent = false;
 
 // How deeply ExecuteLine calls are nested (1 for the line typed or given).
 int gLineDepth = 0;
@@ -356,9 +332,11 @@ bool PrepareCommand(std::string& line, uint8_t& echo) {
     return false;
   }
   if (ExpandAliases(line) != 0) return false;
+  gCommandSilent = false;
   if (!line.empty() && line[0] == '@') {
     line.erase(0, SkipBlanksAt(line, 1));
     echo &= static_cast<uint8_t>(~1u);
+    gCommandSilent = true;
   }
   return !line.empty() && line[0] != ':';
 }
@@ -561,7 +539,7 @@ int ExecuteCommand(std::string& command, std::string_view rest) {
         std::string arguments = command;
         result = SplitArguments("cdd", arguments, CmdChangeToDirectory, kUnescape);
       } else {
-        result = RunExternal(command);
+        result = RunExternalCommand(command, gCommandSilent);
       }
     }
   }

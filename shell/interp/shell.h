@@ -32,6 +32,9 @@ struct FrontEnds {
 };
 
 int ShellMain(int argc, char** argv, const FrontEnds& frontEnds);
+
+// The banner a shell shows when it starts to read commands.
+void PrintBanner();
 [[noreturn]] void ExitShell();
 // A termination signal (the terminal closed, a kill): let go of the shared
 // stores and end with code 3, without the exit batch file.

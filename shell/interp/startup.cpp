@@ -179,6 +179,14 @@ void RunInstallFile() {
   ExecuteLine(line, 0);  // without history echo
 }
 
+}  // namespace
+
+void PrintBanner() {
+  PrintOut("\n%s   OS/2 Version is %s\n%s\n", ProductCaption(), SystemVersionText(), kNotice);
+}
+
+namespace {
+
 void CommandLoop() {
   while (true) {
     try {
@@ -347,8 +355,7 @@ int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
 
   try {
     // The banner.
-    if (!gShell.transient)
-      PrintOut("\n%s   OS/2 Version is %s\n%s\n", ProductCaption(), SystemVersionText(), kNotice);
+    if (!gShell.transient) PrintBanner();
     // The install file and the start-up file.
     if (!gShell.transient) RunInstallFile();
     RunStartupFile(gShell.startFile);

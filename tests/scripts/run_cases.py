@@ -15,7 +15,8 @@
 A section holds the lines up to the next header, without trailing empty lines,
 each ending with a newline. Header flags: "noeol" drops the final newline,
 "escapes" enables \\e \\t \\r \\n \\\\ \\xHH, "exec" makes a fixture file
-executable. In env values, <dir> stands for the case directory.
+executable. In env values, <dir> stands for the case directory and <shell>
+for the program under test.
 """
 
 import argparse
@@ -168,7 +169,7 @@ def normalise(text, dirs):
     return text
 
 
-def make_env(root, case):
+def make_env(root, case, shell=""):
     home = os.path.join(root, "home")
     env = {
         "PATH": BASE_PATH, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "dumb", "HOME": home,
@@ -192,7 +193,7 @@ def make_env(root, case):
                 name, eq, value = line.partition("=")
                 if not eq:
                     raise CaseError(f"line {sec.start + 1}: env line {line!r} lacks '='")
-                env[name] = value.replace("<dir>", root)
+                env[name] = value.replace("<dir>", root).replace("<shell>", shell)
     return env
 
 
@@ -242,7 +243,7 @@ def run_case(shell, case):
     given = tempfile.mkdtemp(prefix="crvn-case-")
     root = os.path.realpath(given)
     try:
-        env = make_env(root, case)
+        env = make_env(root, case, os.path.abspath(shell))
         make_fixtures(root, case)
         args = shlex.split(case.text("args"))
         with tempfile.TemporaryFile() as stdin:
