@@ -136,6 +136,21 @@ int DirectoryListing::Open(const std::string& directory) {
   return 0;
 }
 
+int DirectoryListing::OpenAt(int directoryFd) {
+  Close();
+  error_ = 0;
+  const int fd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return error_ = errno;
+  DIR* stream = fdopendir(fd);
+  if (!stream) {
+    error_ = errno;
+    close(fd);
+    return error_;
+  }
+  stream_ = stream;
+  return 0;
+}
+
 void DirectoryListing::Close() {
   if (stream_) closedir(Stream(stream_));
   stream_ = nullptr;
@@ -165,6 +180,94 @@ bool DirectoryListing::Next(const char*& name, EntryType& type) {
 }
 
 int DirectoryListing::fd() const { return stream_ ? dirfd(Stream(stream_)) : -1; }
+
+namespace {
+
+// A level of a walk: opened for reading where it may be read, else only as
+// a place to look up names in (a directory with the search right alone),
+// whose listing then reports why it cannot be read. The top of a walk may
+// be reached through a link (`follow`); a walk never goes down through one.
+int OpenLevel(int parent, const char* name, bool follow = false) {
+  const int flags = O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  const int fd = openat(parent, name, O_RDONLY | flags);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return openat(parent, name, O_PATH | flags);
+}
+
+}  // namespace
+
+int DirectoryChain::Open(const std::string& top) {
+  Clear();
+  const int fd = OpenLevel(AT_FDCWD, top.empty() ? "." : top.c_str(), true);
+  if (fd < 0) return errno;
+  path_ = top;
+  if (path_.empty() || path_.back() != '/') path_ += '/';
+  levels_.push_back({std::string(), path_.size(), fd});
+  return 0;
+}
+
+int DirectoryChain::Enter(std::string_view name) {
+  if (levels_.empty()) return EBADF;
+  // The level's own path, without the '/' that ends path_ for its entries.
+  if (path_.size() + name.size() > kMaxPathLength) return ENAMETOOLONG;
+  const int parent = fd();
+  if (parent < 0) return errno;
+  const std::string child(name);
+  const int opened = OpenLevel(parent, child.c_str());
+  if (opened < 0) return errno;
+  path_ += child;
+  path_ += '/';
+  levels_.push_back({child, path_.size(), opened});
+  // The level that has just left the open window above the current one is
+  // closed, unless it is a checkpoint.
+  const size_t depth = levels_.size() - 1;
+  if (depth > kWindow) {
+    const size_t leaving = depth - kWindow;
+    Level& level = levels_[leaving];
+    if (leaving % kCheckpoint != 0 && level.fd >= 0) {
+      close(level.fd);
+      level.fd = -1;
+    }
+  }
+  return 0;
+}
+
+void DirectoryChain::Leave() {
+  if (levels_.size() <= 1) return;
+  if (levels_.back().fd >= 0) close(levels_.back().fd);
+  levels_.pop_back();
+  path_.resize(levels_.back().pathLength);
+}
+
+int DirectoryChain::fd() {
+  if (levels_.empty()) {
+    errno = EBADF;
+    return -1;
+  }
+  if (levels_.back().fd >= 0) return levels_.back().fd;
+  // Down again from the nearest open level (a checkpoint at most
+  // kCheckpoint levels up); only the window stays open on the way.
+  const size_t depth = levels_.size() - 1;
+  size_t open = depth;
+  while (levels_[open].fd < 0) --open;
+  for (size_t at = open + 1; at <= depth; ++at) {
+    levels_[at].fd = OpenLevel(levels_[at - 1].fd, levels_[at].name.c_str());
+    if (levels_[at].fd < 0) return -1;
+    const size_t above = at - 1;
+    if (above + kWindow < depth && above % kCheckpoint != 0) {
+      close(levels_[above].fd);
+      levels_[above].fd = -1;
+    }
+  }
+  return levels_.back().fd;
+}
+
+void DirectoryChain::Clear() {
+  for (Level& level : levels_)
+    if (level.fd >= 0) close(level.fd);
+  levels_.clear();
+  path_.clear();
+}
 
 int StatAt(int directoryFd, const char* name, FileStatus& status, EntryType known) {
   const int base = directoryFd >= 0 ? directoryFd : AT_FDCWD;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crvn::platform {
 
@@ -48,6 +49,9 @@ class DirectoryListing {
 
   // Opens `directory` ("" is the current directory). Returns 0 or the errno.
   int Open(const std::string& directory);
+  // Opens the directory that `directoryFd` stands for, with a descriptor of
+  // its own. Returns 0 or the errno.
+  int OpenAt(int directoryFd);
   void Close();
   bool IsOpen() const { return stream_ != nullptr; }
   // Starts again from the first entry.
@@ -62,6 +66,53 @@ class DirectoryListing {
  private:
   void* stream_ = nullptr;  // DIR*
   int error_ = 0;
+};
+
+// The longest path the system resolves, in bytes.
+constexpr size_t kMaxPathLength = 4095;
+
+// The directories a tree walk stands in, from its top down to the level it
+// reads. Each level is opened from the one above by its name alone, so the
+// system never resolves a level's whole path again (a walk of n levels
+// would cost n * n steps, and a path past kMaxPathLength cannot be
+// resolved at all). The descriptors stay few however deep the tree: the
+// top, every kCheckpoint-th level and the kWindow levels just above the
+// current one stay open (at most about 40 for a tree as deep as a path can
+// name); one closed on the way down is opened again from the nearest open
+// level above it when the walk comes back to it.
+class DirectoryChain {
+ public:
+  DirectoryChain() = default;
+  ~DirectoryChain() { Clear(); }
+  DirectoryChain(const DirectoryChain&) = delete;
+  DirectoryChain& operator=(const DirectoryChain&) = delete;
+
+  // Starts at `top` (an absolute path). Returns 0 or the errno.
+  int Open(const std::string& top);
+  // Goes down into `name`, a directory of the current level (never through
+  // a link). Returns 0 or the errno: ENAMETOOLONG when the level's full
+  // path would pass kMaxPathLength, ENOTDIR or ELOOP for a link or a file.
+  int Enter(std::string_view name);
+  // Back to the level above (never above the top).
+  void Leave();
+  // The current level's descriptor (for listing it, or for looking up
+  // names in it); -1 with errno set when it cannot be opened again.
+  int fd();
+  // The current level's full path, ending in '/'.
+  const std::string& path() const { return path_; }
+
+  static constexpr size_t kCheckpoint = 64;
+  static constexpr size_t kWindow = 8;
+
+ private:
+  struct Level {
+    std::string name;
+    size_t pathLength = 0;  // of path_ while this level is the current one
+    int fd = -1;
+  };
+  void Clear();
+  std::vector<Level> levels_;
+  std::string path_;
 };
 
 struct FileStatus {

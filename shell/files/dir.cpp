@@ -239,6 +239,9 @@ class DirCommand {
   bool coloured_ = false;
 
   std::optional<ScreenPager> pager_;
+  // The directory being listed and those above it, down from the
+  // argument's: each level is reached from the one above.
+  platform::DirectoryChain chain_;
   DirOutput out_;
   size_t printed_ = 0;
   mutable uint32_t lastStamp_ = 0;
@@ -423,13 +426,19 @@ bool DirCommand::NeedsStatus() const {
 
 int DirCommand::Collect(const std::string& directory, const std::string& pattern,
                         Listing& listing) {
+  const int directoryFd = chain_.fd();
+  if (directoryFd < 0) return platform::Os2ErrorFromErrno(errno);
   FileEntry entry;
   entry.ranges = gSharedRanges;
+  entry.SearchIn(directoryFd, directory);
   const uint32_t flags = mask_ | FIND_RANGES | FIND_QUIET | FIND_KEEP_CASE | FIND_OWN_HANDLE;
-  std::string spec = directory + pattern;
+  std::string spec = pattern;
   // A name with ';' that is there as it stands is that name, not a list.
-  if (pattern.find(';') != std::string::npos && platform::PathExists(spec)) spec = '"' + spec + '"';
-  const bool status = NeedsStatus();
+  platform::FileStatus status;
+  if (pattern.find(';') != std::string::npos &&
+      platform::StatAt(directoryFd, pattern.c_str(), status) == 0)
+    spec = '"' + spec + '"';
+  const bool needsStatus = NeedsStatus();
   const bool noDots = flags_ & (kBare | kNoDots);
   const bool filtered = flags_ & kDescriptionFilter;
   // Descriptions are shown in the short layout's one column; /I and the
@@ -451,7 +460,7 @@ int DirCommand::Collect(const std::string& directory, const std::string& pattern
       description = descriptions.Find(entry.name);
       if (filtered && MatchWildcard(filterText_, description, false) != 0) continue;
     }
-    if (status) {
+    if (needsStatus) {
       item.attributes = static_cast<uint8_t>(entry.Attributes());
       if (!(item.attributes & platform::kAttrDirectory)) item.size = entry.Size();
       const platform::PackedStamp packed = entry.PackedStampOf(stamp);
@@ -836,7 +845,16 @@ int DirCommand::ListDirectory(const std::string& directory, const std::string& p
   listing = Listing{};  // freed before the levels below are read
 
   for (const std::string& name : subdirectories) {
-    const int below = ListDirectory(directory + name + "/", pattern, true, grand);
+    if (const int error = chain_.Enter(name); error != 0) {
+      // Gone, or no directory any more (a link now): nothing to go into.
+      // Any other failure, a path too long for the system among them, is
+      // reported, and the listing goes on with the next one.
+      if (error != ENOENT && error != ENOTDIR && error != ELOOP)
+        result = Report(platform::Os2ErrorFromErrno(error), directory + name);
+      continue;
+    }
+    const int below = ListDirectory(chain_.path(), pattern, true, grand);
+    chain_.Leave();
     if (below == kResultCancelled) return kResultCancelled;
     if (below != 0) result = below;
   }
@@ -889,6 +907,8 @@ int DirCommand::ListArgument(const std::string& argument) {
     return Report(platform::Os2ErrorFromErrno(error), directory);
   }
   allocationUnit_ = volume.allocationUnit;
+  if (const int error = chain_.Open(directory); error != 0)
+    return Report(platform::Os2ErrorFromErrno(error), directory);
 
   coloured_ = out_.console() && !(flags_ & (kNoColours | kSummaryOnly));
   colours_.clear();

@@ -144,6 +144,8 @@ class FileSearch {
   bool platformFound_ = false;  // the platform search has returned something
   platform::DirectoryListing own_;
   bool ownsListing_ = false;
+  int baseFd_ = -1;       // the directory SearchIn gave, or -1
+  bool tooLong_ = false;  // the element is longer than a path can be
   // Where the mask needs every name's record, the names that fit the
   // listing's pattern are listed a batch at a time, and a second thread
   // reads their records as they are listed.
@@ -180,37 +182,54 @@ bool FileSearch::StartElement(const std::string& pattern, FileEntry& entry) {
     ReportError(kMsgSyntaxError, rest_);
     return false;
   }
-  // Where the name part begins in the caller's text (a later element will
-  // take its place). A last component "." or ".." belongs to the path.
-  const size_t separator = first.find_last_of("/\\");
-  nameStart_ =
-      separator == first.npos ? (!first.empty() && first[0] == '"' ? 1 : 0) : separator + 1;
-  std::string lastComponent(first.substr(nameStart_));
-  std::erase(lastComponent, '"');
-  if (IsDotName(TrimBlanks(lastComponent))) nameStart_ = first.size();
-
-  // The search spec: the element without quotes and outer blanks.
-  std::string spec(first.substr(0, kMaxPathBytes));
-  std::erase(spec, '"');
-  spec = std::string(TrimBlanks(spec));
-  ForwardSlashes(spec);
-  element_ = spec;
-  const size_t slash = spec.rfind('/');
-  shownDirectory_ = slash == std::string::npos ? std::string() : spec.substr(0, slash + 1);
-  namePart_ = spec.substr(slash == std::string::npos ? 0 : slash + 1);
-  // The listing reads the directory by the name as typed, which is what the
-  // caller will use; the entry reaches its files by the resolved name, so
-  // that a later change of the current directory does not mislead it. The
-  // current directory's own name is resolved already; another is resolved
-  // when first needed, from the current directory as it is now.
-  entry.directory_.clear();
-  if (shownDirectory_.empty()) {
-    entry.directory_ = platform::CurrentDirectory();
-    if (entry.directory_.empty() || entry.directory_.back() != '/') entry.directory_ += '/';
-  } else if (shownDirectory_[0] == '/') {
-    entry.unresolvedDirectory_ = shownDirectory_;
+  baseFd_ = entry.baseFd_;
+  if (baseFd_ >= 0) {
+    // Names alone, in the directory the caller has open.
+    nameStart_ = 0;
+    std::string spec(first);
+    std::erase(spec, '"');
+    namePart_ = std::string(TrimBlanks(spec));
+    shownDirectory_ = entry.baseDirectory_;
+    element_ = shownDirectory_ + namePart_;
+    entry.directory_ = shownDirectory_;
+    tooLong_ = false;
   } else {
-    entry.unresolvedDirectory_ = platform::JoinPath(platform::CurrentDirectory(), shownDirectory_);
+    // Where the name part begins in the caller's text (a later element will
+    // take its place). A last component "." or ".." belongs to the path.
+    const size_t separator = first.find_last_of("/\\");
+    nameStart_ =
+        separator == first.npos ? (!first.empty() && first[0] == '"' ? 1 : 0) : separator + 1;
+    std::string lastComponent(first.substr(nameStart_));
+    std::erase(lastComponent, '"');
+    if (IsDotName(TrimBlanks(lastComponent))) nameStart_ = first.size();
+
+    // The search spec: the element without quotes and outer blanks. One
+    // longer than a path can be finds nothing (cut short, it would name
+    // another directory).
+    std::string spec(first);
+    std::erase(spec, '"');
+    spec = std::string(TrimBlanks(spec));
+    ForwardSlashes(spec);
+    tooLong_ = spec.size() > kMaxPathBytes;
+    element_ = spec;
+    const size_t slash = spec.rfind('/');
+    shownDirectory_ = slash == std::string::npos ? std::string() : spec.substr(0, slash + 1);
+    namePart_ = spec.substr(slash == std::string::npos ? 0 : slash + 1);
+    // The listing reads the directory by the name as typed, which is what
+    // the caller will use; the entry reaches its files by the resolved name,
+    // so that a later change of the current directory does not mislead it.
+    // The current directory's own name is resolved already; another is
+    // resolved when first needed, from the current directory as it is now.
+    entry.directory_.clear();
+    if (shownDirectory_.empty()) {
+      entry.directory_ = platform::CurrentDirectory();
+      if (entry.directory_.empty() || entry.directory_.back() != '/') entry.directory_ += '/';
+    } else if (shownDirectory_[0] == '/') {
+      entry.unresolvedDirectory_ = shownDirectory_;
+    } else {
+      entry.unresolvedDirectory_ =
+          platform::JoinPath(platform::CurrentDirectory(), shownDirectory_);
+    }
   }
 
   entry.marker_ = FileEntry::Marker::Unknown;
@@ -241,7 +260,8 @@ int FileSearch::OpenListing(FileEntry& entry) {
     ticket_ = ++gShared.ticket;
     listing = &gShared.listing;
   }
-  if (int error = listing->Open(shownDirectory_)) return platform::Os2ErrorFromErrno(error);
+  const int error = baseFd_ >= 0 ? listing->OpenAt(baseFd_) : listing->Open(shownDirectory_);
+  if (error != 0) return platform::Os2ErrorFromErrno(error);
   entry.directoryFd_ = ownsListing_ ? own_.fd() : -1;
   return 0;
 }
@@ -261,8 +281,10 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
   exactDone_ = true;
   if (namePart_.empty()) return platform::kErrorFileNotFound;
   platform::FileStatus status;
-  const std::string path = shownDirectory_ + namePart_;
-  const int error = platform::StatAt(-1, path.c_str(), status);
+  const std::string path = baseFd_ >= 0 ? namePart_ : shownDirectory_ + namePart_;
+  const int error = platform::StatAt(baseFd_, path.c_str(), status);
+  // Found in the caller's directory, the entry reaches it through that one.
+  if (baseFd_ >= 0) entry.directoryFd_ = baseFd_;
   if (error == 0) {
     entry.Reset(namePart_, status.link        ? EntryType::Link
                            : status.directory ? EntryType::Directory
@@ -273,7 +295,8 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
   }
   if (error != ENOENT) return platform::Os2ErrorFromErrno(error);
   platform::DirectoryListing listing;
-  if (listing.Open(shownDirectory_) != 0) return platform::kErrorFileNotFound;
+  if ((baseFd_ >= 0 ? listing.OpenAt(baseFd_) : listing.Open(shownDirectory_)) != 0)
+    return platform::kErrorFileNotFound;
   std::string best;
   const char* found;
   EntryType type, bestType = EntryType::Unknown;
@@ -292,6 +315,7 @@ int FileSearch::LookUpExactly(FileEntry& entry) {
 // The next entry the platform's search returns: the name fits the listing's
 // pattern and the attributes lie within the mask.
 int FileSearch::PlatformNext(FileEntry& entry) {
+  if (tooLong_) return platform::kErrorFilenameExcedRange;
   if (exact_) {
     if (exactDone_) return hasSets_ ? kErrorNoMoreFiles : platform::kErrorFileNotFound;
     const int error = LookUpExactly(entry);
@@ -650,7 +674,13 @@ uint64_t FileEntry::AllocatedSize() {
 
 uint32_t FileEntry::ExtendedAttributeSize() {
   if (!haveEaSize_) {
-    eaSize_ = platform::ExtendedAttributeSizeAt(directoryFd_, name, FullName());
+    // The path serves only where the kernel cannot read the list relative
+    // to the directory; through the directory's descriptor it names the
+    // file without resolving the directory's path again.
+    const std::string path = directoryFd_ >= 0
+                                 ? "/proc/self/fd/" + std::to_string(directoryFd_) + "/" + name
+                                 : FullName();
+    eaSize_ = platform::ExtendedAttributeSizeAt(directoryFd_, name, path);
     haveEaSize_ = true;
   }
   return eaSize_;

@@ -73,6 +73,17 @@ class FileEntry {
 
   // The range filter applied with FIND_RANGES; set it before the first call.
   FileRanges ranges;
+  // Makes the searches started from now on list the directory open as
+  // `directoryFd` (kept open by the caller while it searches) in place of
+  // the pattern's path part: the pattern then holds names alone, and
+  // `shownDirectory` (ending in '/') is what the found names are joined to
+  // and what a failing search reports. A tree walk reaches each level so,
+  // by its name from the level above, never by a path the system has to
+  // resolve again; FullName is then `shownDirectory` and the name.
+  void SearchIn(int directoryFd, std::string shownDirectory) {
+    baseFd_ = directoryFd;
+    baseDirectory_ = std::move(shownDirectory);
+  }
   // The found name as stored.
   std::string name;
   // The error that ended the last element of the search when FindFile
@@ -130,6 +141,8 @@ class FileEntry {
   std::string unresolvedDirectory_;  // absolute, as typed
   std::string directory_;            // resolved when first needed, ending in '/'
   int directoryFd_ = -1;             // the open listing, while the search owns one
+  int baseFd_ = -1;                  // SearchIn's directory
+  std::string baseDirectory_;
   platform::EntryType type_ = platform::EntryType::Unknown;
   Marker marker_ = Marker::Unknown;  // asked once per element of a search
   bool haveStatus_ = false;

@@ -2,11 +2,13 @@
 // with box characters, or as full path names.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dirs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/base/arguments.h"
@@ -116,10 +118,11 @@ struct TreeEntry {
   uint16_t date = 0, time = 0;
 };
 
+// `directory` ends in '/'.
 TreeEntry TakeEntry(FileEntry& entry, const std::string& directory, const TreeOptions& options) {
   TreeEntry taken;
   taken.name = entry.name;
-  taken.fullPath = directory == "/" ? "/" + entry.name : directory + "/" + entry.name;
+  taken.fullPath = directory + entry.name;
   taken.directory = entry.IsDirectory();
   taken.link = entry.IsLink();
   if (options.sizes && !taken.directory) taken.size = entry.Size();
@@ -174,20 +177,52 @@ void AppendColumns(std::string& line, const TreeEntry& entry, const TreeOptions&
   }
 }
 
-// Draws the level below `directory`; `prefix` is the drawing of the levels
-// above. False when the pager stopped the listing.
-bool DrawLevel(const std::string& directory, std::string& prefix, const TreeOptions& options) {
+// One tree: the levels are reached each from the one above (the chain), so
+// that a deep tree costs no more per level than a shallow one.
+class TreeWalk {
+ public:
+  explicit TreeWalk(const TreeOptions& options) : options_(options) {}
+
+  // Draws the tree below `top`. False when the pager stopped it; result()
+  // is 2 when a level could not be read.
+  bool Draw(const std::string& top) {
+    if (const int error = chain_.Open(top); error != 0) {
+      result_ = ReportError(platform::Os2ErrorFromErrno(error), top);
+      return true;
+    }
+    std::string prefix;
+    return DrawLevel(prefix);
+  }
+  int result() const { return result_; }
+
+ private:
+  bool DrawLevel(std::string& prefix);
+
+  const TreeOptions& options_;
+  platform::DirectoryChain chain_;
+  int result_ = 0;
+};
+
+// Draws the level the chain stands in; `prefix` is the drawing of the
+// levels above. False when the pager stopped the listing.
+bool TreeWalk::DrawLevel(std::string& prefix) {
+  const int directoryFd = chain_.fd();
+  if (directoryFd < 0) {
+    result_ = ReportError(platform::Os2ErrorFromErrno(errno), chain_.path());
+    return true;
+  }
   FileEntry entry;
-  std::string pattern = directory == "/" ? "/*" : directory + "/*";
+  entry.SearchIn(directoryFd, chain_.path());
+  std::string pattern = "*";
   const uint32_t flags = FIND_NO_DOTS | FIND_OWN_HANDLE | FIND_QUIET |
-                         (options.hidden ? 0x17u : 0x10u) | (options.files ? 0u : FIND_DIRS_ONLY);
+                         (options_.hidden ? 0x17u : 0x10u) | (options_.files ? 0u : FIND_DIRS_ONLY);
   // A level is read whole and drawn in name order (ignoring case, as the
   // file systems this shell comes from return names), not in the hash order
   // of Linux directories; the last entry is drawn with the corner.
   std::vector<TreeEntry> level;
   for (FindMode mode = FindMode::First; FindFile(mode, pattern, flags, entry);
        mode = FindMode::Next) {
-    level.push_back(TakeEntry(entry, directory, options));
+    level.push_back(TakeEntry(entry, chain_.path(), options_));
     PumpMessages(false);
   }
   std::sort(level.begin(), level.end(), [](const TreeEntry& a, const TreeEntry& b) {
@@ -200,10 +235,10 @@ bool DrawLevel(const std::string& directory, std::string& prefix, const TreeOpti
     const bool last = i + 1 == level.size();
 
     std::string line;
-    AppendColumns(line, current, options);
-    if (options.fullPaths) {
+    AppendColumns(line, current, options_);
+    if (options_.fullPaths) {
       line += current.fullPath;
-    } else if (options.ascii) {
+    } else if (options_.ascii) {
       line += prefix;
       line += last ? "\\--" : "+--";
       line += current.name;
@@ -217,13 +252,21 @@ bool DrawLevel(const std::string& directory, std::string& prefix, const TreeOpti
     if (!PrintPaged(line)) return false;
 
     // A link to a directory is drawn but never descended into.
-    if (current.directory && !current.link) {
-      const size_t kept = prefix.size();
-      prefix += last ? "   " : (options.ascii ? "|  " : BoxCharacter(0xB3) + "  ");
-      const bool going = DrawLevel(current.fullPath, prefix, options);
-      prefix.resize(kept);
-      if (!going) return false;
+    if (!current.directory || current.link) continue;
+    if (const int error = chain_.Enter(current.name); error != 0) {
+      // Gone, or a link now: nothing to go into. Any other failure, a path
+      // too long for the system among them, is reported, and the drawing
+      // goes on with the next entry.
+      if (error != ENOENT && error != ENOTDIR && error != ELOOP)
+        result_ = ReportError(platform::Os2ErrorFromErrno(error), current.fullPath);
+      continue;
     }
+    const size_t kept = prefix.size();
+    prefix += last ? "   " : (options_.ascii ? "|  " : BoxCharacter(0xB3) + "  ");
+    const bool going = DrawLevel(prefix);
+    prefix.resize(kept);
+    chain_.Leave();
+    if (!going) return false;
   }
   return true;
 }
@@ -253,8 +296,9 @@ int CmdTree(int, char**) {
     }
     PutText("\n");
     if (!PrintPaged(*full)) return 0;
-    std::string prefix;
-    if (!DrawLevel(*full, prefix, options)) return 0;
+    TreeWalk walk(options);
+    if (!walk.Draw(*full)) return 0;
+    if (walk.result() != 0) result = walk.result();
   }
   return result;
 }
