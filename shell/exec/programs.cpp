@@ -134,6 +134,12 @@ bool IsDesktopEntry(std::string_view path) {
   return path.size() > 8 && EqualsNoCase(path.substr(path.size() - 8), ".desktop");
 }
 
+}  // namespace
+
+bool RunsWindowsOfItsOwn(const std::string& path);
+
+namespace {
+
 ProgramKind KindOf(const std::string& path) {
   if (IsDesktopEntry(path)) return ProgramKind::WindowSystem;
   if (const std::optional<bool> captured = CapturedByTtyApps(path))
@@ -141,10 +147,7 @@ ProgramKind KindOf(const std::string& path) {
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
   for (std::string_view program : kFullScreenPrograms)
     if (name == program) return ProgramKind::FullScreen;
-  for (const std::string& library : platform::NeededLibraries(path))
-    for (std::string_view windowing : kWindowSystemLibraries)
-      if (library.starts_with(windowing)) return ProgramKind::WindowSystem;
-  return ProgramKind::Text;
+  return RunsWindowsOfItsOwn(path) ? ProgramKind::WindowSystem : ProgramKind::Text;
 }
 
 // The command a .desktop file starts: its Exec line, the field codes (%f,
@@ -189,8 +192,8 @@ int StartUnwaited(const platform::ChildStart& child, bool keepOutput) {
 }
 
 // Starts a child and waits for its end with the pump running.
-int StartAndWait(platform::ChildStart& start) {
-  start.environment = ProgramEnvironment();
+int StartAndWait(platform::ChildStart& start, bool environmentGiven = false) {
+  if (!environmentGiven) start.environment = ProgramEnvironment();
   // A shell that runs a pipe's right side is killed as a group: its programs
   // stay in that group.
   start.ownGroup = !gShell.pipeRightSide;
@@ -224,6 +227,23 @@ std::string TerminalEmulator() {
 }
 
 }  // namespace
+
+int RunProgramWaiting(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+  platform::ChildStart start;
+  start.program = arguments[0];
+  start.arguments = arguments;
+  start.environment = environment;
+  return StartAndWait(start, true);
+}
+
+bool RunsWindowsOfItsOwn(const std::string& path) {
+  if (IsDesktopEntry(path)) return true;
+  for (const std::string& library : platform::NeededLibraries(path))
+    for (std::string_view windowing : kWindowSystemLibraries)
+      if (library.starts_with(windowing)) return true;
+  return false;
+}
 
 int RunProgram(const std::string& path, std::string_view typedName, std::string_view tail) {
   platform::ChildStart start;

@@ -31,6 +31,16 @@ int WaitForChildEnd(platform::Child& child);
 // that Ctrl+C ended at the terminal ends in a break of the shell too.
 int RunProgram(const std::string& path, std::string_view typedName, std::string_view tail);
 
+// Starts arguments[0] (a path) with `environment`, in a process group of its
+// own, and waits for its end with the pump running; its exit code, or 2
+// after reporting why it could not start.
+int RunProgramWaiting(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment);
+
+// A program that draws windows of its own (it needs a window-system
+// library, or is a .desktop file).
+bool RunsWindowsOfItsOwn(const std::string& path);
+
 // Runs a helper program to its end with the shell's environment and the given
 // standard handles (-1: the shell's own). Its exit code, or -1 with errno when
 // it cannot be started.

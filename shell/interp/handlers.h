@@ -9,5 +9,8 @@ int ListCommands(int argc, char** argv);  // ?
 [[noreturn]] int CmdExit(int argc, char** argv);
 int CmdRem(int argc, char** argv);  // also ENDSWITCH
 int NotAvailableYet(int argc, char** argv);
+int CmdStart(int argc, char** argv);
+int CmdDetach(int argc, char** argv);
+int CmdHelp(int argc, char** argv);
 
 }  // namespace crvn
