@@ -300,10 +300,7 @@ int DirCommand::ReadSwitch(std::string_view word) {
         sortKeys_ = keys.substr(0, kMaxSortKeys);
         return 0;
       }
-      case 'P':
-        if (!paged_) pager_.emplace(true);
-        paged_ = true;
-        continue;
+      case 'P': paged_ = true; continue;
       case 'R': flags_ |= kCutDescriptions; continue;
       case 'S': flags_ |= kRecurse; continue;
       case 'T':
@@ -342,34 +339,49 @@ int DirCommand::Run(std::string text, bool commaForm) {
   if (commaForm) mask_ = gDirAttributeMask = kDirMaskAfterAttributeSwitch;
   if (ParseRanges(text, gSharedRanges, false) != 0) return 2;
 
-  // Switches take effect where they stand, except those after the last
-  // name, which hold for every name ("dir a /w b" lists a in one column and
-  // b wide; "dir a b /w" lists both wide).
   std::vector<std::string> words;
-  size_t lastName = std::string::npos;
   for (int index = 0;; ++index) {
     bool found = false;
     std::string word = GetArgument(text, index, 0, &found);
     if (!found) break;
-    if (!IsSwitchWord(word)) lastName = words.size();
     words.push_back(std::move(word));
   }
-  const size_t firstTrailing = lastName == std::string::npos ? 0 : lastName + 1;
-  for (size_t i = firstTrailing; i < words.size(); ++i)
-    if (const int refused = ReadSwitch(words[i]); refused != 0) return refused;
-  if (lastName == std::string::npos) return ListArgument("*");
-
-  int result = 0;
-  for (size_t i = 0; i <= lastName; ++i) {
-    if (IsSwitchWord(words[i])) {
-      if (const int refused = ReadSwitch(words[i]); refused != 0) return refused;
-      continue;
-    }
-    StripQuotes(words[i]);
-    const int listed = ListArgument(words[i]);
-    if (listed == kResultCancelled) return kResultCancelled;
-    if (listed != 0) result = listed;
+  // A switch that is refused refuses the command before anything is listed.
+  {
+    DirCommand probe;
+    for (const std::string& word : words)
+      if (IsSwitchWord(word))
+        if (const int refused = probe.ReadSwitch(word); refused != 0) return refused;
+    gRequiredAttributes = gExcludedAttributes = 0;
+    gDirAttributeMask = commaForm ? kDirMaskAfterAttributeSwitch : 0x10;
   }
+
+  // Switches take effect where they stand and hold for the rest of the
+  // command; a name is listed with the switches before it. The names of the
+  // last run (no switch between them and the end of the line but those that
+  // follow them) wait for the switches after them: "dir a /w b" lists a in
+  // one column and b wide, "dir a b /w" lists both wide, and "dir /z . /n"
+  // lists in the long layout.
+  size_t lastRun = words.size();
+  while (lastRun > 0 && IsSwitchWord(words[lastRun - 1])) --lastRun;
+  const size_t runEnd = lastRun;
+  while (lastRun > 0 && !IsSwitchWord(words[lastRun - 1])) --lastRun;
+  int result = 0;
+  auto list = [&](std::string name) {
+    StripQuotes(name);
+    const int listed = ListArgument(name);
+    if (listed != 0 && result != kResultCancelled) result = listed;
+    return listed != kResultCancelled;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (IsSwitchWord(words[i]))
+      ReadSwitch(words[i]);
+    else if (i < lastRun && !list(words[i]))
+      return kResultCancelled;
+  }
+  if (lastRun == runEnd) return ListArgument("*");
+  for (size_t i = lastRun; i < runEnd; ++i)
+    if (!list(words[i])) return kResultCancelled;
   return result;
 }
 
@@ -877,6 +889,7 @@ int DirCommand::ListArgument(const std::string& argument) {
   // are never justified.
   if ((flags_ & kBare) && (flags_ & kRecurse)) flags_ |= kFullPaths;
   if (flags_ & kFullPaths) flags_ &= ~kJustify;
+  if (paged_ && !pager_) pager_.emplace(true);
   const std::optional<std::string> full = FullPath(argument, false);
   if (!full) return 2;
   long_ = (flags_ & kLongLayout) || !(flags_ & kShortLayout);
