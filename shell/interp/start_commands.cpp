@@ -122,13 +122,14 @@ bool ReadStartSwitches(std::string_view text, StartRequest& request) {
       i = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
-    if (text[i] != '/' || request.programGiven) {
-      request.command = std::string(text.substr(i));
-      return true;
-    }
     size_t end = i;
     while (end < text.size() && !IsBlank(text[end])) ++end;
     const std::string word(text.substr(i, end - i));
+    // A word like /usr/bin/prog is the program, not a switch.
+    if (text[i] != '/' || request.programGiven || !IsSwitchWord(word)) {
+      request.command = std::string(text.substr(i));
+      return true;
+    }
     std::string name = word.substr(1);
     for (char& c : name) c = AsciiUpper(c);
     i = end;
