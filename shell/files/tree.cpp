@@ -225,6 +225,13 @@ bool TreeWalk::DrawLevel(std::string& prefix) {
     level.push_back(TakeEntry(entry, chain_.path(), options_));
     PumpMessages(false);
   }
+  // A level that cannot be read is reported, and the drawing goes on (an
+  // empty one only has nothing to find).
+  if (entry.error != 0 && entry.error != platform::kErrorFileNotFound) {
+    std::string shown = chain_.path();
+    if (shown.size() > 1) shown.pop_back();
+    result_ = ReportError(entry.error, shown);
+  }
   std::sort(level.begin(), level.end(), [](const TreeEntry& a, const TreeEntry& b) {
     const int folded = CompareNoCase(a.name, b.name);
     return folded != 0 ? folded < 0 : a.name < b.name;
