@@ -417,13 +417,6 @@ std::string_view SortExtension(std::string_view name, bool longLayout) {
   return dot == name.npos ? std::string_view() : name.substr(dot + 1);
 }
 
-// What the 'n' key compares: the name up to and with its last '.', so that
-// two names that reach their last dots together compare equal.
-std::string_view SortStem(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == name.npos ? name : name.substr(0, dot + 1);
-}
-
 int CompareNumbers(uint64_t a, uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 bool DirCommand::NeedsStatus() const {
@@ -522,7 +515,7 @@ int DirCommand::Compare(const Listing& listing, const Listed& a, const Listed& b
       case 'i':
         order = CompareListingText(listing.Description(a), listing.Description(b), numeric);
         break;
-      case 'n': order = CompareListingText(SortStem(nameA), SortStem(nameB), numeric); break;
+      case 'n': order = CompareNameKey(nameA, nameB, numeric); break;
       case 's':
       case 'z': order = CompareNumbers(a.size, b.size); break;
       default: break;  // 'c': accepted, no effect

@@ -57,6 +57,16 @@ std::string AttributeLetters(uint32_t attributes) {
   return letters;
 }
 
+int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns) {
+  // The walk reaches both last dots together exactly when the texts before
+  // them compare equal; otherwise it ends where the whole names differ.
+  const size_t dotA = a.rfind('.'), dotB = b.rfind('.');
+  if (dotA != a.npos && dotB != b.npos &&
+      CompareListingText(a.substr(0, dotA), b.substr(0, dotB), numericRuns) == 0)
+    return 0;
+  return CompareListingText(a, b, numericRuns);
+}
+
 size_t DisplayWidth(std::string_view text) {
   size_t columns = 0;
   for (char c : text) columns += !IsContinuation(c);

@@ -19,6 +19,12 @@ std::string FourColumnSize(uint64_t size);
 // "RHSAD" with '_' for each attribute the bits do not hold ("R__A_").
 std::string AttributeLetters(uint32_t attributes);
 
+// The 'n' sort key: two names compared as CompareListingText compares them,
+// their extensions left out: the comparison stops as equal where both
+// names reach a '.' after which neither has another ("x.c" and "x.h" are
+// equal; "a.b.c" comes before "a.txt", since b comes before t).
+int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns);
+
 // The columns a text takes on the screen: one per UTF-8 character (a byte
 // that is not UTF-8 counts as one).
 size_t DisplayWidth(std::string_view text);

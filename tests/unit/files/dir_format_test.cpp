@@ -43,6 +43,25 @@ TEST(CompareListingText, NumericRunsAndCase) {
         << c.a << " vs " << c.b << (c.numeric ? " numeric" : " text");
 }
 
+TEST(CompareNameKey, TheExtensionIsLeftOut) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      // Only the last dots end the comparison: a.b.c has b where a.txt has t.
+      {"a.txt", "a.b.c", 1},      {"a.b.c", "a.txt", -1},
+      {"abc", "abc.txt", -1},     {"abc.txt", "abc", 1},
+      {"x.c", "x.h", 0},          {"a.b.c", "a.b.d", 0},
+      {"a.b", "a.b.c", -1},       {"file9.txt", "file10.doc", -1},
+      {"a007.x", "a7.y", 0},      {"README.md", "readme.txt", 0},
+      {".profile", ".bashrc", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Sign(CompareNameKey(c.a, c.b, true)), c.expected) << c.a << " vs " << c.b;
+}
+
 TEST(FourColumnSize, Units) {
   struct Case {
     uint64_t size;
