@@ -526,12 +526,17 @@ int DirCommand::Compare(const Listing& listing, const Listed& a, const Listed& b
   }
   int order = static_cast<int>(b.directory()) - static_cast<int>(a.directory());
   if (order == 0) order = CompareListingText(nameA, nameB, numeric);
+  // Names that still compare equal (A.TXT and a.txt, file10 and file010)
+  // go by their bytes: the order of the directory is the file system's
+  // hash order, another on every disk.
+  if (order == 0) order = nameA.compare(nameB) < 0 ? -1 : nameA != nameB;
   return reversed ? -order : order;
 }
 
 void DirCommand::Sort(Listing& listing) const {
   if (!sortKeys_.empty() && sortKeys_[0] == 'u') return;
-  // Stable: entries that compare equal keep the order of the directory.
+  // Stable: entries that compare equal (after a 'u' key) keep the order of
+  // the directory.
   std::stable_sort(listing.entries.begin(), listing.entries.end(),
                    [&](const Listed& a, const Listed& b) { return Compare(listing, a, b) < 0; });
 }
