@@ -1,10 +1,14 @@
 #include "shell/files/dir_format.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/dirs.h"
 #include "shell/base/ascii.h"
 #include "shell/base/colors.h"
 #include "shell/base/format.h"
 #include "shell/base/output.h"
+#include "shell/files/dir_cell_widths.h"
 #include "shell/files/wildcard.h"
 
 namespace crvn {
@@ -14,7 +18,37 @@ namespace {
 constexpr uint64_t kMegabyte = 1048576;
 constexpr int kWhite = 7;
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool InRanges(const cells::Range* first, const cells::Range* last, char32_t c) {
+  const cells::Range* range = std::upper_bound(
+      first, last, c, [](char32_t x, const cells::Range& r) { return x < r.first; });
+  return range != first && c <= range[-1].last;
+}
+
+// The cells of the character at text[i] (a byte that is no part of a UTF-8
+// character takes one), and i moved past it.
+size_t NextCharacterCells(std::string_view text, size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    ++i;
+    return 1;
+  }
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  char32_t c = lead & (0x7F >> length);
+  bool whole = length != 0 && i + length <= text.size();
+  for (size_t k = 1; whole && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    whole = (next & 0xC0) == 0x80;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (!whole) {
+    ++i;
+    return 1;
+  }
+  i += length;
+  if (c < 0x300) return 1;
+  if (InRanges(std::begin(cells::kZero), std::end(cells::kZero), c)) return 0;
+  return InRanges(std::begin(cells::kWide), std::end(cells::kWide), c) ? 2 : 1;
+}
 
 // The words that name an attribute in the colour list, with their bits.
 struct AttributeWord {
@@ -68,17 +102,17 @@ int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns) {
 }
 
 size_t DisplayWidth(std::string_view text) {
-  size_t columns = 0;
-  for (char c : text) columns += !IsContinuation(c);
-  return columns;
+  size_t cells = 0;
+  for (size_t i = 0; i < text.size();) cells += NextCharacterCells(text, i);
+  return cells;
 }
 
 std::string_view FitColumns(std::string_view text, size_t columns) {
   size_t used = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IsContinuation(text[i])) continue;
-    if (used == columns) return text.substr(0, i);
-    ++used;
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    used += NextCharacterCells(text, i);
+    if (used > columns) return text.substr(0, start);
   }
   return text;
 }

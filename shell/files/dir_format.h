@@ -25,10 +25,12 @@ std::string AttributeLetters(uint32_t attributes);
 // equal; "a.b.c" comes before "a.txt", since b comes before t).
 int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns);
 
-// The columns a text takes on the screen: one per UTF-8 character (a byte
-// that is not UTF-8 counts as one).
+// The screen cells a text takes in a terminal: two for an East Asian wide
+// or full-width character, none for a combining mark, one for any other
+// character and for a byte that is no part of a UTF-8 character.
 size_t DisplayWidth(std::string_view text);
-// The longest start of `text` that takes at most `columns` columns.
+// The longest start of `text` that takes at most `columns` cells (a wide
+// character that would pass them is left out whole).
 std::string_view FitColumns(std::string_view text, size_t columns);
 // `text` padded with blanks to `columns` columns (never cut).
 void AppendPadded(std::string& line, std::string_view text, size_t columns);

@@ -62,6 +62,33 @@ TEST(CompareNameKey, TheExtensionIsLeftOut) {
     EXPECT_EQ(Sign(CompareNameKey(c.a, c.b, true)), c.expected) << c.a << " vs " << c.b;
 }
 
+TEST(DisplayWidth, CellsOfATerminal) {
+  struct Case {
+    const char* text;
+    size_t cells;
+    size_t fitIn5;  // bytes of the longest start that takes 5 cells at most
+  };
+  const Case cases[] = {
+      {"abcdefg", 7, 5},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6, 6},  // three wide characters
+      {"e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81",
+       3, 9},  // e and a combining accent
+      {"\xEF\xBC\xA1"
+       "bc",
+       4, 5},  // a full-width A
+      {"ab\xFF\xFE"
+       "cde",
+       7, 5},                       // bytes that are not UTF-8
+      {"\xF0\x9F\x98\x80x", 3, 5},  // an emoji
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayWidth(c.text), c.cells) << c.text;
+    EXPECT_EQ(FitColumns(c.text, 5).size(), c.fitIn5) << c.text;
+  }
+}
+
 TEST(FourColumnSize, Units) {
   struct Case {
     uint64_t size;
