@@ -392,11 +392,9 @@ int DirCommand::Columns() const {
 }
 
 // The character that marks a name or a description cut short: the
-// triangle of code page 437's 0x10.
-std::string_view CutMark() {
-  const int page = CurrentCodePage();
-  return page == 437 || page == 850 ? std::string_view("\x10") : std::string_view("\u25BA");
-}
+// triangle of code page 437's 0x10, which the single-byte pages show only
+// as a control character, so that » stands in for it there.
+std::string CutMark() { return OutputCharacter(U'\u25BA', U'\u00BB'); }
 
 // `text` in at most `columns` columns, its last one the cut mark when it
 // had to be cut.

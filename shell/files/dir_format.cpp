@@ -7,7 +7,10 @@
 #include "shell/base/ascii.h"
 #include "shell/base/colors.h"
 #include "shell/base/format.h"
+#include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/console/codepage.h"
+#include "shell/console/screen.h"
 #include "shell/files/dir_cell_widths.h"
 #include "shell/files/wildcard.h"
 
@@ -121,6 +124,20 @@ void AppendPadded(std::string& line, std::string_view text, size_t columns) {
   line += text;
   const size_t width = DisplayWidth(text);
   if (width < columns) line.append(columns - width, ' ');
+}
+
+std::string OutputCharacter(char32_t character, char32_t instead) {
+  std::string text;
+  const int page = CurrentCodePage();
+  const bool terminal = IsConsole(kStdOut) && !ActiveFrontEnd().WindowFrontEndActive();
+  if (page == kCodePageUtf8 || terminal) {
+    AppendUtf8(text, character);
+    return text;
+  }
+  int byte = UnicodeToCodePage(page, character);
+  if (byte < 0) byte = UnicodeToCodePage(page, instead);
+  if (byte >= 0) text += static_cast<char>(byte);
+  return text;
 }
 
 std::vector<DirColour> ParseDirColours(std::string_view list) {

@@ -35,6 +35,14 @@ std::string_view FitColumns(std::string_view text, size_t columns);
 // `text` padded with blanks to `columns` columns (never cut).
 void AppendPadded(std::string& line, std::string_view text, size_t columns);
 
+// A character of TREE's drawing or of a cut mark in the form the output
+// shows it: under a single-byte code page (CHCP 437 or 850) the page's byte,
+// as the window decodes it and as files hold text, but UTF-8 on a terminal,
+// which is given the bytes as they are and shows UTF-8 whatever the page;
+// UTF-8 under the UTF-8 page. `instead` stands in for a character the page
+// does not have.
+std::string OutputCharacter(char32_t character, char32_t instead);
+
 // One item of the colour list: a pattern for the extension, or one of the
 // words "dirs", "rdonly", "hidden", "system", "archive".
 struct DirColour {

@@ -22,6 +22,7 @@
 #include "shell/base/text.h"
 #include "shell/console/pager.h"
 #include "shell/console/screen.h"
+#include "shell/files/dir_format.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/vars/dates.h"
@@ -46,19 +47,14 @@ struct TreeOptions {
   TreeStamp stamp = TreeStamp::Write;
 };
 
-// The box characters of code page 437 that the drawing uses, in the
-// current code page: the byte itself in a single-byte page of that family,
-// the Unicode form otherwise.
-std::string BoxCharacter(unsigned char cp437) {
-  const int page = CurrentCodePage();
-  if (page == 437 || page == 850) return std::string(1, static_cast<char>(cp437));
-  switch (cp437) {
-    case 0xB3: return "\u2502";  // vertical line
-    case 0xC0: return "\u2514";  // corner
-    case 0xC3: return "\u251C";  // tee
-    default: return "\u2500";    // horizontal line (0xC4)
-  }
-}
+// The box characters of code page 437 that the drawing uses, in the form
+// the output shows them (dir_format.h).
+struct BoxCharacters {
+  std::string vertical = OutputCharacter(U'\u2502', U'|');
+  std::string corner = OutputCharacter(U'\u2514', U'\\');
+  std::string tee = OutputCharacter(U'\u251C', U'+');
+  std::string horizontal = OutputCharacter(U'\u2500', U'-');
+};
 
 // Reads TREE's switch words out of the arguments; the other words are the
 // directories. 0, or the usage result after an unknown letter.
@@ -199,6 +195,7 @@ class TreeWalk {
   bool DrawLevel(std::string& prefix);
 
   const TreeOptions& options_;
+  const BoxCharacters box_;
   platform::DirectoryChain chain_;
   int result_ = 0;
 };
@@ -251,9 +248,9 @@ bool TreeWalk::DrawLevel(std::string& prefix) {
       line += current.name;
     } else {
       line += prefix;
-      line += BoxCharacter(last ? 0xC0 : 0xC3);
-      line += BoxCharacter(0xC4);
-      line += BoxCharacter(0xC4);
+      line += last ? box_.corner : box_.tee;
+      line += box_.horizontal;
+      line += box_.horizontal;
       line += current.name;
     }
     if (!PrintPaged(line)) return false;
@@ -269,7 +266,7 @@ bool TreeWalk::DrawLevel(std::string& prefix) {
       continue;
     }
     const size_t kept = prefix.size();
-    prefix += last ? "   " : (options_.ascii ? "|  " : BoxCharacter(0xB3) + "  ");
+    prefix += last ? "   " : (options_.ascii ? "|  " : box_.vertical + "  ");
     const bool going = DrawLevel(prefix);
     prefix.resize(kept);
     chain_.Leave();

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """DIR where it meets the machine and the terminal: the volume and free-space
 lines (which depend on the file system), the totals of a tree, the page
-prompt with Escape, colours at a terminal and never in a pipe, and Ctrl+C in
-the middle of a long listing.
+prompt with Escape, colours at a terminal and never in a pipe, TREE's
+drawing at a terminal under another code page, and Ctrl+C in the middle of
+a long listing.
 
 Usage: listing_test.py PATH-TO-CRVNOS2
 """
@@ -107,6 +108,27 @@ def test_page_prompt_and_escape(shell, home):
     os.close(fd)
 
 
+def test_drawing_at_a_terminal_after_chcp(shell, home):
+    """A terminal is given the bytes as they are and shows UTF-8 whatever the
+    code page: after CHCP 437 TREE's box characters and DIR's cut mark still
+    reach it as UTF-8, not as bytes of the page that it cannot show."""
+    os.makedirs(os.path.join(home, "top", "sub"))
+    os.makedirs(os.path.join(home, "top", "z"))
+    open(os.path.join(home, "top", "sub", "a_name_longer_than_twelve.txt"), "w").close()
+    pid, fd, out = start_at_prompt(shell, home, directory=home)
+    os.write(fd, b"chcp 437\n")
+    read_until(fd, b"$ ", out)
+    out[0] = b""
+    os.write(fd, b"tree top & dir /z /k /m /h top/sub\n")
+    read_until(fd, b"a_name_long", out)
+    read_until(fd, b"$ ", out)
+    assert "├──sub".encode() in out[0] and "└──z".encode() in out[0], out[0]
+    assert "a_name_long►".encode() in out[0], out[0]
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def test_break_in_a_long_listing(shell, home):
     """Ctrl+C during DIR /S of a large tree ends it at once with result 3."""
     for d in range(60):
@@ -130,7 +152,8 @@ def test_break_in_a_long_listing(shell, home):
 
 def main():
     return harness.run_tests((test_header_totals_and_free_space, test_colours_on_the_console_only,
-                              test_page_prompt_and_escape, test_break_in_a_long_listing))
+                              test_page_prompt_and_escape, test_drawing_at_a_terminal_after_chcp,
+                              test_break_in_a_long_listing))
 
 
 if __name__ == "__main__":
