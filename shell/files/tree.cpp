@@ -285,12 +285,14 @@ int CmdTree(int, char**) {
     return refused;
   if (directories.empty()) directories.push_back(".");
 
+  // /P clears the window first, as DIR /P does.
   std::optional<ScreenPager> pager;
-  if (options.paged) pager.emplace(false);
+  if (options.paged) pager.emplace(true);
   int result = 0;
   for (const std::string& argument : directories) {
-    // A name that is not there is not found; one that is no directory is
-    // not a path.
+    // A name that is no directory is not a path (error 3, "Not a
+    // directory"); one that is not there at all is reported as not found,
+    // the plainer answer on Linux.
     const std::optional<std::string> full = FullPath(argument, true);
     if (!full || !IsDirectory(*full)) {
       const bool exists = full && platform::PathExists(*full);

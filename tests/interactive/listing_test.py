@@ -108,6 +108,22 @@ def test_page_prompt_and_escape(shell, home):
     os.close(fd)
 
 
+def test_paging_clears_the_window_first(shell, home):
+    """TREE /P, as DIR /P, clears the window before the first page."""
+    os.makedirs(os.path.join(home, "top", "sub"))
+    pid, fd, out = start_at_prompt(shell, home, directory=home)
+    for command in (b"dir /p /b top", b"tree /p top"):
+        os.write(fd, command + b"\n")
+        read_until(fd, b"sub", out)
+        read_until(fd, b"$ ", out)
+        echoed = out[0].index(command) + len(command)
+        assert re.search(rb"\x1b\[[0-9;]*2J", out[0][echoed:out[0].index(b"sub")]), out[0]
+        out[0] = b""
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def test_drawing_at_a_terminal_after_chcp(shell, home):
     """A terminal is given the bytes as they are and shows UTF-8 whatever the
     code page: after CHCP 437 TREE's box characters and DIR's cut mark still
@@ -152,7 +168,8 @@ def test_break_in_a_long_listing(shell, home):
 
 def main():
     return harness.run_tests((test_header_totals_and_free_space, test_colours_on_the_console_only,
-                              test_page_prompt_and_escape, test_drawing_at_a_terminal_after_chcp,
+                              test_page_prompt_and_escape, test_paging_clears_the_window_first,
+                              test_drawing_at_a_terminal_after_chcp,
                               test_break_in_a_long_listing))
 
 
