@@ -16,12 +16,19 @@ namespace {
 constexpr std::string_view kPause = "Press ESC to quit or another key to continue...";
 int gLines = 0;
 
-// Counts a line; after a screenful (less the line of the question) asks for
-// a key. Escape ends the listing as a break does; any other key clears the
-// screen and the listing goes on.
+// The lines of a page: a screenful less the rows of the question, which
+// wraps on a narrow window (two rows at 40 columns).
+int PageLength() {
+  const int width = std::max(ConsoleWidth(), 1);
+  const int questionRows = (static_cast<int>(kPause.size()) + width - 1) / width;
+  return std::max(ConsoleHeight() - questionRows, 1);
+}
+
+// Counts a line; after a page asks for a key. Escape ends the listing as a
+// break does; any other key clears the screen and the listing goes on.
 bool CountLine() {
   if (!IsConsole(kStdOut)) return true;
-  if (++gLines < ConsoleHeight() - 1) return true;
+  if (++gLines < PageLength()) return true;
   gLines = 0;
   PutText(kPause);
   const int key = ActiveFrontEnd().ReadConsoleKey();
@@ -46,7 +53,7 @@ ScreenPager::~ScreenPager() { gPagerCountLine = nullptr; }
 
 int PagedLinesLeft() {
   if (gPagerCountLine != CountLine || !IsConsole(kStdOut)) return 0;
-  return std::max(ConsoleHeight() - 1 - gLines, 1);
+  return std::max(PageLength() - gLines, 1);
 }
 
 }  // namespace crvn

@@ -8,10 +8,13 @@ a long listing.
 Usage: listing_test.py PATH-TO-CRVNOS2
 """
 
+import fcntl
 import os
 import re
+import struct
 import subprocess
 import sys
+import termios
 
 import harness
 from harness import read_until, start_at_prompt
@@ -108,6 +111,29 @@ def test_page_prompt_and_escape(shell, home):
     os.close(fd)
 
 
+def test_page_length_leaves_room_for_the_question(shell, home):
+    """On a window of 40 columns the question takes two rows: a page of 12
+    rows holds 10 lines, so that the first one stays on the screen."""
+    os.makedirs(os.path.join(home, "many"))
+    for i in range(30):
+        open(os.path.join(home, "many", f"file{i:02d}.txt"), "w").close()
+    with open(os.path.join(home, "long.txt"), "w") as f:
+        f.write("".join(f"line {i}\n" for i in range(1, 31)))
+    pid, fd, out = start_at_prompt(shell, home, directory=home, rows=12)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 12, 40, 0, 0))
+    for command, last, next_one in ((b"dir /p /b many", b"file09.txt", b"file10.txt"),
+                                    (b"type /l /p long.txt", b"line 10", b"line 11")):
+        os.write(fd, command + b"\n")
+        read_until(fd, PAGE_PROMPT, out)
+        assert last in out[0] and next_one not in out[0], out[0]
+        os.write(fd, b"\x1b")
+        read_until(fd, b"$ ", out)
+        out[0] = b""
+    os.write(fd, b"exit\n")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
 def test_paging_clears_the_window_first(shell, home):
     """TREE /P, as DIR /P, clears the window before the first page."""
     os.makedirs(os.path.join(home, "top", "sub"))
@@ -168,7 +194,8 @@ def test_break_in_a_long_listing(shell, home):
 
 def main():
     return harness.run_tests((test_header_totals_and_free_space, test_colours_on_the_console_only,
-                              test_page_prompt_and_escape, test_paging_clears_the_window_first,
+                              test_page_prompt_and_escape, test_page_length_leaves_room_for_the_question,
+                              test_paging_clears_the_window_first,
                               test_drawing_at_a_terminal_after_chcp,
                               test_break_in_a_long_listing))
 
