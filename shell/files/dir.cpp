@@ -137,14 +137,6 @@ void AppendNumber(std::string& line, uint64_t value, size_t width, bool grouped)
   while (count > 0) line += digits[--count];
 }
 
-void LowerAscii(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-}
-void UpperAscii(std::string& text) {
-  for (char& c : text) c = AsciiUpper(c);
-}
-
 // The printed lines: on the console written at once (with colours, each
 // line counted by the pager); elsewhere gathered and written in blocks.
 class DirOutput {
@@ -473,9 +465,11 @@ int DirCommand::Collect(const std::string& directory, const std::string& pattern
     }
     item.link = entry.IsLink();
     if (eaSizes && !IsDotName(entry.name)) item.eaSize = entry.ExtendedAttributeSize();
-    name = entry.name;
-    if (flags_ & kLowerCase) LowerAscii(name);
-    if (flags_ & kUpperCase) UpperAscii(name);
+    // Names are shown as stored unless /E or /L asks for another case.
+    if (flags_ & (kLowerCase | kUpperCase))
+      name = ListingCase(entry.name, flags_ & kUpperCase);
+    else
+      name = entry.name;
     if (coloured_)
       item.colour = static_cast<int16_t>(DirColourFor(colours_, name, item.attributes));
     if (!description.empty()) {
@@ -799,8 +793,7 @@ int DirCommand::ListDirectory(const std::string& directory, const std::string& p
     if (header) {
       if (subdirectory) out_.EndLine();
       std::string shown = directory + pattern;
-      if (flags_ & kUpperCase) UpperAscii(shown);
-      if (flags_ & kLowerCase) LowerAscii(shown);
+      if (flags_ & (kLowerCase | kUpperCase)) shown = ListingCase(shown, flags_ & kUpperCase);
       out_.Line(" Directory of  " + shown);
       out_.EndLine();
     }

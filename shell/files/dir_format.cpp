@@ -27,31 +27,59 @@ bool InRanges(const cells::Range* first, const cells::Range* last, char32_t c) {
   return range != first && c <= range[-1].last;
 }
 
-// The cells of the character at text[i] (a byte that is no part of a UTF-8
-// character takes one), and i moved past it.
-size_t NextCharacterCells(std::string_view text, size_t& i) {
+// Reads the UTF-8 character at text[i] into c and moves i past it; false
+// (i moved one byte) for a byte that is no part of a well-formed character.
+bool DecodeNext(std::string_view text, size_t& i, char32_t& c) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    ++i;
-    return 1;
-  }
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  char32_t c = lead & (0x7F >> length);
+  const size_t length = lead < 0x80    ? 1
+                        : lead >= 0xF5 ? 0
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC2 ? 2
+                                       : 0;
   bool whole = length != 0 && i + length <= text.size();
+  c = length == 1 ? lead : lead & (0x7F >> length);
   for (size_t k = 1; whole && k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[i + k]);
     whole = (next & 0xC0) == 0x80;
     c = (c << 6) | (next & 0x3F);
   }
-  if (!whole) {
-    ++i;
-    return 1;
-  }
-  i += length;
-  if (c < 0x300) return 1;
+  // Overlong forms and surrogates are no characters either.
+  if (whole && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+                (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
+    whole = false;
+  i += whole ? length : 1;
+  return whole;
+}
+
+// The cells of the character at text[i] (a byte that is no part of a UTF-8
+// character takes one), and i moved past it.
+size_t NextCharacterCells(std::string_view text, size_t& i) {
+  char32_t c;
+  if (!DecodeNext(text, i, c) || c < 0x300) return 1;
   if (InRanges(std::begin(cells::kZero), std::end(cells::kZero), c)) return 0;
   return InRanges(std::begin(cells::kWide), std::end(cells::kWide), c) ? 2 : 1;
 }
+
+// The lower case of one character, the other way round from the matcher's
+// NationalUpper: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
+char32_t NationalLower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A: pairs of upper and lower
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    if (oddUpper) return (c % 2 == 1) ? c + 1 : c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+char32_t ChangeCase(char32_t c, bool upper) { return upper ? NationalUpper(c) : NationalLower(c); }
 
 // The words that name an attribute in the colour list, with their bits.
 struct AttributeWord {
@@ -102,6 +130,30 @@ int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns) {
       CompareListingText(a.substr(0, dotA), b.substr(0, dotB), numericRuns) == 0)
     return 0;
   return CompareListingText(a, b, numericRuns);
+}
+
+std::string ListingCase(std::string_view text, bool upper) {
+  std::string changed;
+  changed.reserve(text.size());
+  const int page = CurrentCodePage();
+  if (page != kCodePageUtf8) {
+    // A byte is a character of the page.
+    for (const char byte : text) {
+      const auto b = static_cast<uint8_t>(byte);
+      const int back = UnicodeToCodePage(page, ChangeCase(CodePageToUnicode(page, b), upper));
+      changed += static_cast<char>(back >= 0 ? back : b);
+    }
+    return changed;
+  }
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    char32_t c;
+    if (DecodeNext(text, i, c))
+      AppendUtf8(changed, ChangeCase(c, upper));
+    else
+      changed += text[start];
+  }
+  return changed;
 }
 
 size_t DisplayWidth(std::string_view text) {

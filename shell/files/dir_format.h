@@ -25,6 +25,13 @@ std::string AttributeLetters(uint32_t attributes);
 // equal; "a.b.c" comes before "a.txt", since b comes before t).
 int CompareNameKey(std::string_view a, std::string_view b, bool numericRuns);
 
+// `text` in upper case (`upper`) or lower case, as /E and /L show names:
+// each character of the current code page (a UTF-8 character, or a byte of
+// a single-byte page) as the matcher upper-cases it, or the other way round
+// (Latin, Greek and Cyrillic letters); a byte that is no part of a UTF-8
+// character stays as it is.
+std::string ListingCase(std::string_view text, bool upper);
+
 // The screen cells a text takes in a terminal: two for an East Asian wide
 // or full-width character, none for a combining mark, one for any other
 // character and for a byte that is no part of a UTF-8 character.

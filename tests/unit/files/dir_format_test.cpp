@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/base/output.h"
+#include "shell/console/screen.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/wildcard.h"
 
@@ -87,6 +88,35 @@ TEST(DisplayWidth, CellsOfATerminal) {
     EXPECT_EQ(DisplayWidth(c.text), c.cells) << c.text;
     EXPECT_EQ(FitColumns(c.text, 5).size(), c.fitIn5) << c.text;
   }
+}
+
+TEST(ListingCase, LettersBeyondAscii) {
+  struct Case {
+    const char* text;
+    bool upper;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"café.txt", true, "CAFÉ.TXT"},
+      {"ÉTÉ.TXT", false, "été.txt"},
+      {"ŁÓDŹ", false, "łódź"},
+      {"łódź", true, "ŁÓDŹ"},
+      {"ÿ", true, "Ÿ"},
+      {"Ÿ", false, "ÿ"},
+      {"αβγ", true, "ΑΒΓ"},
+      {"ПРЁ", false, "прё"},
+      {"straße", true, "STRAßE"},            // ß has no capital of its own
+      {"ab\xFF.\xC3", true, "AB\xFF.\xC3"},  // bytes that are no part of a character
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListingCase(c.text, c.upper), c.expected) << c.text;
+}
+
+TEST(ListingCase, SingleBytePageChangesBytes) {
+  ASSERT_TRUE(SetCodePage(kCodePage437));
+  // 0x82 is e acute and 0x90 E acute in code page 437; 0xE1 (sharp s) stays.
+  EXPECT_EQ(ListingCase("caf\x82.\xE1", true), "CAF\x90.\xE1");
+  EXPECT_EQ(ListingCase("CAF\x90", false), "caf\x82");
+  SetCodePage(kCodePageUtf8);
 }
 
 TEST(FourColumnSize, Units) {
