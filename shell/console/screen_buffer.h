@@ -20,10 +20,22 @@
 // Flush and WaitWhilePaused, which come when the buffer is consistent; the
 // other notifications arrive in the middle of an operation and must only
 // record what they are told.
+//
+// The escape-sequence interpreter reads a sequence of any length (its
+// parameters are parsed as they come, an operating-system command's text
+// is kept up to a bound and the rest dropped) and never shows one: what it
+// does not act on it consumes. Text a program wrote to the console's
+// terminal (kScreenTerminal) gets what a program expects of a terminal:
+// the screen follows the cursor one row at a time, colour sequences add to
+// the colours in force, and queries are answered through ScreenTerminal.
+// The terminal modes a program sets (scrolling region, alternate screen,
+// hidden cursor, cursor-key mode, character sets) last until
+// EndTerminalSession.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +70,20 @@ struct ScreenSettings {
   bool operator==(const ScreenSettings&) const = default;
 };
 
+// Write flag beside screen.h's: the text is a program's output on the
+// console's terminal (see above).
+constexpr int kScreenTerminal = 4;
+
+// What the interpreter asks of the terminal whose output it shows: answers
+// to a program's queries go back as the program's input, and the title a
+// program sets goes on the window. Asked only for kScreenTerminal writes.
+class ScreenTerminal {
+ public:
+  virtual ~ScreenTerminal() = default;
+  virtual void Answer(std::string_view bytes) = 0;
+  virtual void Title(std::string_view title) = 0;
+};
+
 // One line of the store as the painter reads it.
 struct ScreenRowView {
   const char32_t* text = nullptr;
@@ -73,6 +99,7 @@ class ScreenBuffer {
 
   void SetClient(ScreenClient* client) { client_ = client; }
   ScreenClient* Client() const { return client_; }
+  void SetTerminal(ScreenTerminal* terminal) { terminal_ = terminal; }
   // The settings every later operation reads; nothing already written or
   // allocated changes with them.
   void Configure(const ScreenSettings& settings) { settings_ = settings; }
@@ -103,6 +130,16 @@ class ScreenBuffer {
   void HideCursor();
   // `insertToggle` is the line editor's toggle; EditMode decides what it means.
   void SetCursorShape(bool insertToggle);
+  // A program that ran on the console's terminal has ended: the terminal
+  // modes it left behind end (the alternate screen gives the saved screen
+  // back, the cursor shows again), and a sequence it left unfinished is
+  // forgotten.
+  void EndTerminalSession();
+  // The cursor keys send their application-mode sequences (a program asked
+  // for them).
+  bool ApplicationCursorKeys() const { return applicationCursorKeys_; }
+  // The alternate screen a program asked for is shown.
+  bool AlternateScreen() const { return alternate_.active; }
   // The desktop's window text and window background colours (0xRRGGBB): the
   // default colours while StdColors is 0.
   void SetSystemColors(uint32_t textRgb, uint32_t windowRgb);
@@ -115,8 +152,8 @@ class ScreenBuffer {
   int Width() const { return width_; }
   int VisibleColumns() const { return visibleColumns_; }
   int LastVisibleRow() const { return lastVisibleRow_; }
-  // Shown, and on one of the screen's rows (the columns are a view's
-  // business, focus the display's).
+  // Shown (and not hidden by a program), and on one of the screen's rows
+  // (the columns are a view's business, focus the display's).
   bool CursorShown() const;
   // The bar's width in percent of a cell (CursorIns or CursorOver).
   int CursorWidthPercent() const { return cursorPercent_; }
@@ -144,10 +181,6 @@ class ScreenBuffer {
     bool viewMoved = false;
     int cursorRowBefore = 0;
   };
-  struct PendingChar {
-    char32_t character;
-    int attribute;
-  };
   // Where a positioned write went (after clamping) and the cells it wrote.
   struct Placed {
     int row = 0, column = 0;
@@ -158,6 +191,7 @@ class ScreenBuffer {
   bool Reallocate(size_t cells);
   size_t MinimumCells() const;
   void UpdateDefaultColors();
+  void UpdateDefaultNearest();
   void SetDefaultColorsRgb(uint32_t foreground, uint32_t background);
 
   // Offsets and lines.
@@ -175,17 +209,70 @@ class ScreenBuffer {
   bool DropLinesBelowCursor();
   void OpenGap(size_t at, size_t cells);
   void NewLine();
+  // A line feed or a wrap: at the bottom of a program's scrolling region
+  // the region scrolls, elsewhere the write position goes to a new line.
+  void LineFeed() {
+    if (regionSet_ && AtRegionBottom())
+      ScrollRegionUp(1);
+    else
+      NewLine();
+  }
   void StoreChar(char32_t character, int attribute);
   size_t StorePrintableRun(const unsigned char* bytes, size_t at, size_t end, int attribute,
                            bool mask);
   void PutChar(char32_t character, int attribute, bool interpret, bool mask, unsigned char next);
 
-  // The ANSI interpreter.
-  static bool IsAnsiFinal(char32_t character);
-  size_t ActOnWholeSequence(const unsigned char* bytes, size_t at, size_t end, int attribute);
-  bool AnsiConsumes(char32_t character, int attribute, bool mask);
-  void AnsiWriteOutSequence(bool mask);
-  void AnsiAct(char32_t final);
+  // The escape-sequence interpreter: a byte of a sequence (or the ESC that
+  // opens one) goes to AnsiFeed, which consumes it; control characters
+  // inside a sequence are acted on as outside.
+  enum class AnsiState : uint8_t {
+    Ground,
+    Escape,
+    EscapeIntermediate,
+    Csi,
+    CsiIgnore,
+    Osc,
+    String,
+    StringEscape,
+  };
+  size_t AnsiFeedRun(const unsigned char* bytes, size_t at, size_t end, int attribute, bool mask);
+  void AnsiFeed(unsigned char byte, int attribute, bool mask, unsigned char next);
+  void AnsiStartCsi();
+  void AnsiCsiParameter(unsigned char byte);
+  void AnsiEscape(unsigned char final);
+  void AnsiDesignate(unsigned char intermediate, unsigned char final);
+  void AnsiCsi(unsigned char final);
+  void AnsiPrivateMode(int mode, bool set);
+  void AnsiOsc();
+  void AnsiSgr();
+  int AnsiParameter(int k, int missing) const;
+  char32_t MapCharacter(char32_t character) const;
+  char32_t PcCharacter(unsigned char byte) const;
+  bool SpecialCharacters() const { return graphicsG_[shiftOut_ ? 1 : 0] || pcCharset_; }
+  void UpdateSpecialCharacters() { specialCharacters_ = SpecialCharacters(); }
+  uint8_t DefaultColorBase() const;
+
+  // The screen as a program sees it.
+  void FollowCursor();
+  int ScreenRow() const { return cursorRow_ - topRow_; }
+  int RegionTop() const;
+  int RegionBottom() const;
+  bool AtRegionBottom() const { return ScreenRow() == RegionBottom(); }
+  void MoveTo(int row, int column) { Position(row, column, {}, 0, 0, -2, true); }
+  void EraseInLine(int row, int from, int count);
+  void EraseRows(int first, int last);
+  void EraseInDisplay(int mode);
+  void DeleteLines(int row, int count, int bottom);
+  void InsertLines(int row, int count, int bottom);
+  void ScrollRegionUp(int count);
+  void ScrollRegionDown(int count);
+  void InsertBlanks(int count);
+  void DeleteCharacters(int count);
+  void RemoveCells(size_t at, size_t count);
+  void InsertEmptyLines(size_t at, int count);
+  void EnterAlternateScreen();
+  void LeaveAlternateScreen();
+  void ResetTerminalModes();
 
   // Positioned writes, without reporting: `attributeCells` attributes, then
   // the text, then `blanks` blanks.
@@ -218,8 +305,16 @@ class ScreenBuffer {
   uint32_t systemText_ = 0x000000, systemWindow_ = 0xFFFFFF;
   uint32_t defaultForeground_ = 0x000000, defaultBackground_ = 0xFFFFFF;
   int ansiAttribute_ = -1;
-  std::array<PendingChar, 16> sequence_ = {};
-  int sequenceLength_ = 0;
+  // The interpreter's state between bytes (and writes). Its parameters are
+  // parsed as they come; `parameter_` is the one being read (-1: no digit).
+  AnsiState ansiState_ = AnsiState::Ground;
+  // Characters are mapped (a line-drawing set, the PC set): the plain text
+  // run is not taken.
+  bool specialCharacters_ = false;
+  // A program set a scrolling region smaller than the screen.
+  bool regionSet_ = false;
+  // The write in progress is a program's output (kScreenTerminal).
+  bool terminalWrite_ = false;
   int savedRow_ = 0, savedColumn_ = 0;
   bool paused_ = false;
   bool deferred_ = false;
@@ -231,6 +326,40 @@ class ScreenBuffer {
   // their places: in front of them the settings cost screen_bench a sixth
   // of its speed.
   ScreenSettings settings_;
+
+  // The interpreter's sequence in progress and the terminal modes, after
+  // everything the plain text run reads.
+  unsigned char privateMarker_ = 0, intermediate_ = 0;
+  static constexpr int kMaxParameters = 32;
+  int parameterCount_ = 0;
+  int parameter_ = -1;
+  bool parametersSeen_ = false;
+  std::array<int, kMaxParameters> parameters_ = {};
+  uint32_t subParameters_ = 0;  // bit k: parameter k came after a ':'
+  std::string osc_;
+  // What a program set.
+  int regionTop_ = 0, regionBottom_ = -1;  // screen rows; -1: the last one
+  bool cursorHidden_ = false;
+  bool applicationCursorKeys_ = false;
+  bool graphicsG_[2] = {false, false};  // G0 and G1 hold the line-drawing set
+  bool shiftOut_ = false;               // G1 is in use
+  bool pcCharset_ = false;              // the PC character set (SGR 11)
+  // Colour sequences of a program add to the colours in force: the
+  // attribute before reverse video and concealing, and those two.
+  int sgrAttribute_ = -1;
+  bool sgrReverse_ = false, sgrConceal_ = false, sgrBold_ = false, sgrBlink_ = false;
+  char32_t lastCharacter_ = U' ';  // what REP repeats
+  struct Alternate {
+    bool active = false;
+    int topRow = 0;  // the store row the saved screen began at
+    int cursorRow = 0, cursorColumn = 0;
+    std::vector<std::u32string> text;
+    std::vector<std::vector<uint8_t>> attributes;
+  } alternate_;
+  ScreenTerminal* terminal_ = nullptr;
+  // The palette numbers nearest to the default colours: where colour
+  // sequences start from while StdColors is 0.
+  uint8_t defaultNearest_ = 0xF0;
 };
 
 }  // namespace crvn

@@ -266,13 +266,18 @@ TEST_F(ScreenWriteTest, AnsiSequences) {
        0,
        2,
        on},
-      {"unknown final letter swallowed the sequence", {{"\x1b[99X"}}, {{U"\x1b[99X"}}, 0, 5, on},
-      {"ESC without [ swallowed the next character", {{"\x1bQ"}}, {{U"\x1bQ"}}, 0, 2, on},
-      {"over-long sequence swallowed",
-       {{"\x1b[1234567890123456m"}},
-       {{U"\x1b[12345678"}, {U"90123456m"}},
+      {"a sequence with a final byte not acted on was shown", {{"\x1b[99yZ"}}, {{U"Z"}}, 0, 1, on},
+      {"ESC with another character was shown, or took the next one",
+       {{"\x1bQA"}},
+       {{U"A"}},
+       0,
        1,
-       9,
+       on},
+      {"a sequence longer than the old 16 cells was shown",
+       {{"\x1b[1234567890123456mX"}},
+       {{U"X", "17"}},
+       0,
+       1,
        on},
       {"ANSI off interpreted escapes", {{"\x1b[31mX"}}, {{U"\x1b[31mX"}}, 0, 6},
       {"raw flag interpreted escapes", {{"\x1b[31mX", -1, kScreenRaw}}, {{U"\x1b[31mX"}}, 0, 6, on},
@@ -310,8 +315,508 @@ TEST_F(ScreenWriteTest, AnsiSequences) {
        4,
        on},
       {"restored position wrong", {{"ab\x1b[s\r\ncd\x1b[uX"}}, {{U"abX"}, {U"cd"}}, 0, 3, on},
-      {"ESC[J did not keep the scroll-back", {{"ab\r\ncd\x1b[Jx"}}, {{U"ab"}, {U"x"}}, 0, 1, on},
+      {"ESC[2J did not keep the scroll-back", {{"ab\r\ncd\x1b[2Jx"}}, {{U"ab"}, {U"x"}}, 0, 1, on},
   });
+}
+
+// What a program writes to the console's terminal.
+Output Program(std::string text) { return {std::move(text), -1, kScreenTerminal}; }
+
+// No sequence is ever shown, whether or not it is acted on, however long it
+// is and however it is split between writes.
+TEST_F(ScreenWriteTest, SequencesAreConsumedWhetherActedOnOrNot) {
+  const bool on = true;
+  const std::string longCsi = "\x1b[?" + [] {
+    std::string p;
+    for (int i = 0; i < 200; ++i) p += "1;";
+    return p;
+  }() + "hX";
+  const std::string longOsc = "\x1b]0;" + std::string(5000, 't') + "\x07X";
+  Run({
+      {"private CSI sequences shown",
+       {{"\x1b[?25lA\x1b[>4;1mB\x1b[=1cC\x1b[?2004hD"}},
+       {{U"ABCD"}},
+       0,
+       4,
+       on},
+      {"OSC ended by BEL or by ST shown",
+       {{"\x1b]0;title\x07"
+         "A\x1b]8;;http://x/\x1b\\B"}},
+       {{U"AB"}},
+       0,
+       2,
+       on},
+      {"DCS, APC, PM or SOS strings shown",
+       {{"\x1bPq#0;2;0;0;0\x1b\\A\x1b_apc\x1b\\B\x1b^pm\x1b\\C\x1bXsos\x1b\\D"}},
+       {{U"ABCD"}},
+       0,
+       4,
+       on},
+      {"character-set selections or two-byte escapes shown",
+       {{"\x1b(BA\x1b)0B\x1b#8C\x1b=D\x1b>E\x1bHF"}},
+       {{U"ABCDEF"}},
+       0,
+       6,
+       on},
+      {"a long private sequence shown", {{longCsi}}, {{U"X"}}, 0, 1, on},
+      {"an OSC longer than its buffer shown", {{longOsc}}, {{U"X"}}, 0, 1, on},
+      {"sequences split between writes shown",
+       {{"\x1b]0;ti"},
+        {"tle\x07"
+         "A\x1b[?2"},
+        {"5lB\x1bP"},
+        {"data\x1b"},
+        {"\\C\x1b"},
+        {"(BD"}},
+       {{U"ABCD"}},
+       0,
+       4,
+       on},
+      {"CAN did not cancel the sequence",
+       {{"\x1b[31\x18"
+         "A"}},
+       {{U"A"}},
+       0,
+       1,
+       on},
+      {"ESC inside a sequence did not start another",
+       {{"\x1b[3\x1b[32mA"}},
+       {{U"A", "12"}},
+       0,
+       1,
+       on},
+      {"a control character inside a sequence not acted on",
+       {{"ab\x1b[\r1mX"}},
+       {{U"Xb", "1f 00"}},
+       0,
+       1,
+       on},
+      {"an ST that does not follow a string shown", {{"\x1b\\A"}}, {{U"A"}}, 0, 1, on},
+      {"a byte of the upper half inside a sequence lost",
+       {{"\x1b[1;2\xc3\xa9"}},
+       {{U"\u00e9"}},
+       0,
+       1,
+       on},
+  });
+}
+
+// Colours as programs write them: each sequence adds to the colours in
+// force; 256 colours and red, green and blue map to the nearest of the 16.
+// StdColors is white on blue (0x17).
+TEST_F(ScreenWriteTest, ProgramColours) {
+  const bool on = true;
+  Run({
+      {"ls --color=always",
+       {Program("\x1b[0m\x1b[01;34mbin\x1b[0m  \x1b[01;36mlib\x1b[0m")},
+       {{U"bin  lib", "19 19 19 00 00 1b 1b 1b"}},
+       0,
+       8,
+       on},
+      {"grep --color=always",
+       {Program("a \x1b[01;31m\x1b[Kmatch\x1b[m\x1b[K b")},
+       {{U"a match b ", "00 00 1c 1c 1c 1c 1c 00 00 00"}},
+       0,
+       9,
+       on},
+      {"git diff --color",
+       {Program(
+           "\x1b[1m+++ b\x1b[m\r\n\x1b[36m@@\x1b[m\r\n\x1b[31m-old\x1b[m\r\n\x1b[32m+new\x1b[m")},
+       {{U"+++ b", "1f 1f 1f 1f 1f"},
+        {U"@@", "13 13"},
+        {U"-old", "14 14 14 14"},
+        {U"+new", "12 12 12 12"}},
+       3,
+       4,
+       on},
+      {"colours set one sequence at a time did not add up",
+       {Program("\x1b[31m\x1b[42mA\x1b[1mB\x1b[22;39mC\x1b[49mD")},
+       {{U"ABCD", "24 2c 27 00"}},
+       0,
+       4,
+       on},
+      {"256 colours not the nearest of the 16",
+       {Program("\x1b[38;5;1mA\x1b[38;5;9mB\x1b[38;5;21mC\x1b[48;5;231mD\x1b[38;5;244mE")},
+       {{U"ABCDE", "14 1c 19 f9 f8"}},
+       0,
+       5,
+       on},
+      {"red, green and blue not the nearest of the 16",
+       {Program("\x1b[38;2;255;0;0mA\x1b[38;2;0;128;0mB\x1b[48;2;128;0;0mC"
+                "\x1b[38:2::255:255:0mD\x1b[38:5:6mE\x1b[38:2:0:0:255mF")},
+       {{U"ABCDEF", "1c 12 42 4e 43 49"}},
+       0,
+       6,
+       on},
+      {"reverse video or concealing wrong",
+       {Program("\x1b[31;47mA\x1b[7mB\x1b[27mC\x1b[8mD\x1b[28mE")},
+       {{U"ABCDE", "74 47 74 77 74"}},
+       0,
+       5,
+       on},
+      {"bright colours 90-97 and 100-107 wrong",
+       {Program("\x1b[91;104mA")},
+       {{U"A", "9c"}},
+       0,
+       1,
+       on},
+      {"a program's text before any colour kept the cells' colours",
+       {{"AB", 0x1E}, {"\r"}, Program("C")},
+       {{U"CB", "00 1e"}},
+       0,
+       1,
+       on},
+      {"the shell's own colour sequences did not restart from StdColors",
+       {{"\x1b[31m\x1b[42mA"}},
+       {{U"A", "27"}},
+       0,
+       1,
+       on},
+  });
+}
+
+// With StdColors 0 the default colours are the desktop's: colour sequences
+// start from the palette colours nearest to them, not from black.
+TEST_F(ScreenTest, ColourSequencesStartFromTheDesktopsColours) {
+  const struct {
+    const char* fault;
+    uint32_t text, window;
+    int flags;
+    std::string bytes;
+    uint8_t expected;
+  } cases[] = {
+      {"black on white: red on black", 0x000000, 0xFFFFFF, 0, "\x1b[31mX", 0xF4},
+      {"a dark desktop: not the nearest colours", 0xEEEEEE, 0x202020, kScreenTerminal, "\x1b[31mX",
+       0x04},
+      {"a program's red on black", 0x000000, 0xFFFFFF, kScreenTerminal, "\x1b[31mX", 0xF4},
+      // What curses sends for white on black: the white window's bright
+      // bit must not make the black grey.
+      {"a program's black background grey", 0x000000, 0xFFFFFF, kScreenTerminal,
+       "\x1b[0;10m\x1b[39;49m\x1b[37m\x1b[40mX", 0x07},
+      {"a program's text back at the defaults not the desktop's colours", 0x000000, 0xFFFFFF,
+       kScreenTerminal, "\x1b[31;42m\x1b[39;49mX", 0x00},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    Configure([](ScreenSettings& s) {
+      s.ansi = true;
+      s.stdColors = 0;
+    });
+    screen->SetSystemColors(c.text, c.window);
+    screen->Write(c.bytes, -1, c.flags);
+    EXPECT_TRUE(GridIs(*screen, {{U"X", Hex(c.expected)}})) << c.fault;
+  }
+}
+
+// Cursor moves, erasing, inserting and deleting as full-screen programs use
+// them (a screen of 10 columns and 5 rows).
+TEST_F(ScreenWriteTest, ProgramScreenEditing) {
+  const bool on = true;
+  Run({
+      {"erase below (ESC[J) wrong",
+       {Program("aaaa\r\nbbbb\r\ncccc\x1b[2;3H\x1b[J")},
+       {{U"aaaa"}, {U"bb        "}},
+       1,
+       2,
+       on},
+      {"erase above (ESC[1J) wrong",
+       {Program("aaaa\r\nbbbb\r\ncccc\x1b[2;3H\x1b[1J")},
+       {{U""}, {U"   b      "}, {U"cccc"}},
+       1,
+       2,
+       on},
+      {"erase to the line's start (ESC[1K) wrong",
+       {Program("abcdef\x1b[3G\x1b[1K")},
+       {{U"   def"}},
+       0,
+       2,
+       on},
+      {"erase the line (ESC[2K) wrong", {Program("abcdef\x1b[2K")}, {{U"          "}}, 0, 6, on},
+      {"erase characters (ESC[X) wrong",
+       {Program("ABCDEFGH\x1b[4D\x1b[2XZ")},
+       {{U"ABCDZ GH"}},
+       0,
+       5,
+       on},
+      {"insert blanks (ESC[@) wrong",
+       {Program("abcdef\x1b[3G\x1b[2@X")},
+       {{U"abX cdef"}},
+       0,
+       3,
+       on},
+      {"inserted blanks did not push the line's end off",
+       {Program("012345678\x1b[1G\x1b[3@")},
+       {{U"   0123456"}},
+       0,
+       0,
+       on},
+      {"delete characters (ESC[P) wrong", {Program("abcdef\x1b[2G\x1b[2P")}, {{U"adef"}}, 0, 1, on},
+      {"insert a line (ESC[L) wrong",
+       {Program("1\r\n2\r\n3\r\n4\x1b[2;1H\x1b[L")},
+       {{U"1"}, {U""}, {U"2"}, {U"3"}, {U"4"}},
+       1,
+       0,
+       on},
+      {"inserted lines did not push the last rows off",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\x1b[2;1H\x1b[2L")},
+       {{U"1"}, {U""}, {U""}, {U"2"}, {U"3"}},
+       1,
+       0,
+       on},
+      {"delete lines (ESC[M) wrong",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\x1b[2;1H\x1b[2M")},
+       {{U"1"}, {U"4"}, {U"5"}},
+       1,
+       0,
+       on},
+      {"a line feed at the scrolling region's bottom did not scroll the region",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\x1b[2;4r\x1b[4;1H\nx")},
+       {{U"1"}, {U"3"}, {U"4"}, {U"x"}, {U"5"}},
+       3,
+       1,
+       on},
+      {"reverse index at the region's top did not scroll it down",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\x1b[2;4r\x1b[2;1H\x1bM")},
+       {{U"1"}, {U""}, {U"2"}, {U"3"}, {U"5"}},
+       1,
+       0,
+       on},
+      {"lines deleted inside the region moved the rows below it",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\x1b[1;3r\x1b[1;1H\x1b[M")},
+       {{U"2"}, {U"3"}, {U""}, {U"4"}, {U"5"}},
+       0,
+       0,
+       on},
+      {"scroll up (ESC[S) wrong",
+       {Program("1\r\n2\r\n3\x1b[S")},
+       {{U"2"}, {U"3"}, {U"          "}},
+       2,
+       1,
+       on},
+      {"scroll down (ESC[T) wrong", {Program("1\r\n2\x1b[T")}, {{U""}, {U"1"}, {U"2"}}, 1, 1, on},
+      {"absolute and relative moves wrong",
+       {Program("\x1b[3;4HA\x1b[1dB\x1b[8`C\x1b[2ED\x1b[FE")},
+       {{U"    B  C  "}, {U"E"}, {U"D  A      "}},
+       1,
+       1,
+       on},
+      {"tab moves (ESC[I, ESC[Z) wrong or not moves",
+       {Program("abcdefghi\r\x1b[IX\x1b[2ZY")},
+       {{U"YbcdefghX"}},
+       0,
+       1,
+       on},
+      {"repeat (ESC[b) wrong", {Program("ab\x1b[3bc")}, {{U"abbbbc"}}, 0, 6, on},
+      {"cursor save (ESC 7) and restore (ESC 8) wrong",
+       {Program("ab\x1b"
+                "7\r\ncd\x1b"
+                "8X")},
+       {{U"abX"}, {U"cd"}},
+       0,
+       3,
+       on},
+      {"a program's line feed did not keep the column, or its CR LF did",
+       {Program("ab\ncd\r\nef\r"), Program("\ngh")},
+       {{U"ab"}, {U"  cd      "}, {U"ef"}, {U"gh"}},
+       3,
+       2,
+       on},
+      {"a program's screen did not scroll a row at a time",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7"), Program("\x1b[1;1HX")},
+       {{U"1"}, {U"2"}, {U"X"}, {U"4"}, {U"5"}, {U"6"}, {U"7"}},
+       0,
+       1,
+       on},
+      {"a move in the write that scrolled went by the old top row",
+       {Program("1\r\n2\r\n3\r\n4\r\n5\r\n6\x1b[HX")},
+       {{U"1"}, {U"X"}, {U"3"}, {U"4"}, {U"5"}, {U"6"}},
+       0,
+       1,
+       on},
+      {"line-drawing characters (ESC ( 0, SO) wrong",
+       {Program("\x1b(0lqk\x1b(B\x1b)0\x0eq\x0fq")},
+       {{U"\u250c\u2500\u2510\u2500q"}},
+       0,
+       5,
+       on},
+      {"the PC character set (SGR 11) wrong",
+       {Program("\x1b[11m\xda\xc4\xbf\x10\x18\x1b[10m\xc3\xa9")},
+       {{U"\u250c\u2500\u2510\u25ba\u2191\u00e9"}},
+       0,
+       6,
+       on},
+      {"the PC character set's bytes sent as UTF-8 (a UTF-8 locale) wrong",
+       {Program("\x1b[0;10;11m\xc3\x9a\xc3\x84"), Program("\xc2"), Program("\xbf\x1b[10m\xc2\xb3")},
+       {{U"\u250c\u2500\u2510\u00b3"}},
+       0,
+       4,
+       on},
+  });
+}
+
+// Records what the interpreter asks of the terminal.
+class RecordingTerminal : public ScreenTerminal {
+ public:
+  void Answer(std::string_view bytes) override { replies += bytes; }
+  void Title(std::string_view title) override { titles.emplace_back(title); }
+  std::string replies;
+  std::vector<std::string> titles;
+};
+
+// Queries are answered and the title set for a program's output only: the
+// shell's own text has no one to answer.
+TEST_F(ScreenTest, ProgramQueriesAreAnsweredAndTitlesSet) {
+  const struct {
+    const char* fault;
+    std::string text;
+    int flags;
+    std::string replies;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"cursor position report", "ab\r\ncde\x1b[6n", kScreenTerminal, "\x1b[2;4R", {}},
+      {"status and device attributes", "\x1b[5n\x1b[c", kScreenTerminal, "\x1b[0n\x1b[?1;2c", {}},
+      {"background colour query",
+       "\x1b]11;?\x07",
+       kScreenTerminal,
+       "\x1b]11;rgb:0000/0000/8080\x1b\\",
+       {}},
+      {"titles by BEL and by ST",
+       "\x1b]0;one\x07\x1b]2;two\x1b\\\x1b]1;icon\x07",
+       kScreenTerminal,
+       "",
+       {"one", "two"}},
+      {"a title longer than the buffer not cut",
+       "\x1b]2;" + std::string(3000, 'x') + "\x07",
+       kScreenTerminal,
+       "",
+       {std::string(1022, 'x')}},
+      {"the shell's own text answered", "\x1b[6n\x1b]0;t\x07", 0, "", {}},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    Configure([](ScreenSettings& s) { s.ansi = true; });
+    RecordingTerminal terminal;
+    screen->SetTerminal(&terminal);
+    screen->Write(c.text, -1, c.flags);
+    EXPECT_EQ(terminal.replies, c.replies) << c.fault;
+    EXPECT_EQ(terminal.titles, c.titles) << c.fault;
+  }
+}
+
+// The text of the screen's rows (from the top row), trailing blanks dropped.
+std::vector<std::u32string> ScreenRows(const ScreenBuffer& screen) {
+  std::vector<std::u32string> rows;
+  for (int r = 0; r <= screen.LastVisibleRow(); ++r) {
+    std::u32string text = RowText(screen, screen.TopRow() + r);
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// Recorded full-screen sessions played into the screen, checked after each
+// step: what the screen shows, where the cursor is and whether it shows,
+// and the modes the program left. No escape character ever lands in a cell.
+TEST_F(ScreenTest, RecordedFullScreenSessions) {
+  struct Step {
+    std::string bytes;
+    std::vector<std::u32string> rows;
+    int cursorRow, cursorColumn;
+    bool cursorShown, alternate;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } sessions[] = {
+      {"an editor opening a file, deleting a character and quitting",
+       {
+           {"C:\\> vi a.txt\r\n", {U"C:\\> vi a.txt"}, 1, 0, true, false},
+           // Start: alternate screen, cursor keys, keypad, colour query,
+           // the file and its status line drawn with the cursor hidden.
+           {"\x1b[?1049h\x1b[22;0;0t\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b]11;?\x07\x1b[?25l"
+            "\x1b[1;1Hhello\r\n\x1b[34m~\x1b[m\r\n\x1b[34m~\x1b[m\r\n\x1b[34m~\x1b[m\r\n"
+            "\x1b[5;1H\"a.txt\" 1L\x1b[1;1H\x1b[?25h",
+            {U"hello", U"~", U"~", U"~", U"\"a.txt\" 1L"},
+            0,
+            0,
+            true,
+            true},
+           // x: the character goes, the line is drawn again.
+           {"\x1b[?25l\x1b[1;1H\x1b[P\x1b[5;1H\x1b[K\x1b[1;1H\x1b[?25h",
+            {U"ello", U"~", U"~", U"~"},
+            0,
+            0,
+            true,
+            true},
+           // :q! typed on the last row, then the screen is left.
+           {"\x1b[5;1H:q!\r\x1b[?25l\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t\x1b[?25h",
+            {U"C:\\> vi a.txt"},
+            1,
+            0,
+            true,
+            false},
+       }},
+      {"a pager showing a file and quitting",
+       {
+           {"one\r\n", {U"one"}, 1, 0, true, false},
+           {"\x1b[?1049h\x1b[?1h\x1b=\r\x1b[Hline 1\r\nline 2\r\nline 3\r\nline 4\r\n"
+            "\x1b[7m(END)\x1b[27m\x1b[K",
+            {U"line 1", U"line 2", U"line 3", U"line 4", U"(END)"},
+            4,
+            5,
+            true,
+            true},
+           // Space at the end: the last rows scroll up, the prompt drawn anew.
+           {"\r\x1b[K\x1b[M\r\n\x1b[7m(END)\x1b[27m\x1b[K",
+            {U"line 2", U"line 3", U"line 4", U"", U"(END)"},
+            4,
+            5,
+            true,
+            true},
+           {"\r\x1b[K\x1b[?1l\x1b>\x1b[?1049l", {U"one"}, 1, 0, true, false},
+       }},
+  };
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.name);
+    Fresh();
+    Configure([](ScreenSettings& s) { s.ansi = true; });
+    screen->SetWindowSize(40, kRows);
+    RecordingTerminal terminal;
+    screen->SetTerminal(&terminal);
+    for (size_t k = 0; k < session.steps.size(); ++k) {
+      const Step& step = session.steps[k];
+      SCOPED_TRACE("step " + std::to_string(k));
+      screen->Write(step.bytes, -1, kScreenTerminal);
+      EXPECT_EQ(ScreenRows(*screen), step.rows);
+      CursorIs(step.cursorRow, step.cursorColumn, "cursor");
+      EXPECT_EQ(screen->CursorShown(), step.cursorShown);
+      EXPECT_EQ(screen->AlternateScreen(), step.alternate);
+      for (int row = 0; row <= screen->CursorRow() + 5; ++row)
+        EXPECT_EQ(RowText(*screen, row).find(U'\x1b'), std::u32string::npos) << "row " << row;
+    }
+  }
+}
+
+// The modes a program set end with it: the saved screen comes back, the
+// cursor shows and the cursor keys are normal again, and a sequence the
+// program left unfinished does not swallow what the shell writes next.
+TEST_F(ScreenTest, EndingATerminalSessionEndsTheProgramsModes) {
+  Configure([](ScreenSettings& s) { s.ansi = true; });
+  screen->Write("kept\r\n", -1, 0);
+  screen->Write("\x1b[?1049h\x1b[?25l\x1b[?1h\x1b(0\x1b[2;3rdrawn\x1b[3", -1, kScreenTerminal);
+  ASSERT_TRUE(screen->AlternateScreen());
+  EXPECT_TRUE(screen->ApplicationCursorKeys());
+  EXPECT_FALSE(screen->CursorShown());
+  screen->EndTerminalSession();
+  EXPECT_FALSE(screen->AlternateScreen());
+  EXPECT_FALSE(screen->ApplicationCursorKeys());
+  EXPECT_TRUE(screen->CursorShown());
+  screen->Write("1mq\r\n\n\n\n\nend", -1, 0);
+  // Text, not a colour; not line drawing; line feeds not held in a region.
+  EXPECT_EQ(RowText(*screen, 0), U"kept");
+  EXPECT_EQ(RowText(*screen, 1), U"1mq");
+  EXPECT_EQ(RowText(*screen, 6), U"end");
 }
 
 TEST_F(ScreenWriteTest, TextDecoding) {
