@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/io.h"
 
@@ -21,7 +24,7 @@ bool OpenConsolePty(ConsolePty& pty, int columns, int rows) {
     return false;
   }
   const char* name = ptsname(master);
-  const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+  const int slave = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (slave < 0) {
     const int saved = errno;
     close(master);
@@ -30,12 +33,27 @@ bool OpenConsolePty(ConsolePty& pty, int columns, int rows) {
   }
   struct stat st;
   fstat(slave, &st);
+  struct termios modes;
+  if (tcgetattr(slave, &modes) == 0) {
+    modes.c_cc[VERASE] = '\b';
+    modes.c_iflag |= IUTF8;
+    tcsetattr(slave, TCSANOW, &modes);
+  }
   pty.master = master;
   pty.slaveDevice = st.st_rdev;
   pty.slavePath = name;
   ResizeConsolePty(pty, columns, rows);
-  for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
-  if (slave > 2) close(slave);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fd != slave) dup2(slave, fd);
+  }
+  if (slave <= 2) {
+    // It came as one of the standard handles, which programs inherit; the
+    // shell's own is another.
+    fcntl(slave, F_SETFD, 0);
+    pty.slave = fcntl(slave, F_DUPFD_CLOEXEC, 3);
+  } else {
+    pty.slave = slave;
+  }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   return true;
 }
@@ -62,6 +80,56 @@ ssize_t ReadConsolePty(const ConsolePty& pty, char* buffer, size_t size) {
 
 void WriteConsolePty(const ConsolePty& pty, const char* data, size_t size) {
   WriteAll(pty.master, std::string_view(data, size));
+}
+
+bool ConsolePtyInterrupts(const ConsolePty& pty, char byte) {
+  struct termios modes;
+  if (pty.master < 0 || tcgetattr(pty.master, &modes) != 0) return false;
+  return (modes.c_lflag & ISIG) && modes.c_cc[VINTR] == static_cast<cc_t>(byte);
+}
+
+std::string TakeConsolePtyInput(const ConsolePty& pty) {
+  std::string input;
+  struct termios modes;
+  if (pty.slave < 0 || tcgetattr(pty.slave, &modes) != 0) return input;
+  // Without line editing for a moment, a line not yet ended can be read too.
+  struct termios raw = modes;
+  raw.c_lflag &= ~ICANON;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(pty.slave, TCSANOW, &raw) != 0) return input;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pty.slave, buffer, sizeof buffer)) > 0)
+    input.append(buffer, static_cast<size_t>(got));
+  tcsetattr(pty.slave, TCSANOW, &modes);
+  return input;
+}
+
+void DiscardConsolePtyInput(const ConsolePty& pty) {
+  if (pty.slave >= 0) tcflush(pty.slave, TCIFLUSH);
+}
+
+void SignalConsoleResized(int processHandle) {
+  if (processHandle < 0) return;
+  // A pidfd names its process in its descriptor's information.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", processHandle);
+  FILE* info = std::fopen(path, "re");
+  if (!info) return;
+  pid_t pid = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, info)) {
+    if (std::strncmp(line, "Pid:", 4) == 0) {
+      pid = static_cast<pid_t>(std::strtol(line + 4, nullptr, 10));
+      break;
+    }
+  }
+  std::fclose(info);
+  if (pid <= 0) return;
+  const pid_t group = getpgid(pid);
+  if (group <= 0 || group == getpgrp()) return;
+  kill(-group, SIGWINCH);
 }
 
 }  // namespace crvn::platform

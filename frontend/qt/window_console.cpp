@@ -26,13 +26,17 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/qt/terminal_keys.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/pty.h"
 #include "shell/base/brk.h"
 #include "shell/base/country.h"
 #include "shell/config/options.h"
+#include "shell/console/codepage.h"
+#include "shell/console/key_buffer.h"
 #include "shell/console/screen_buffer.h"
+#include "shell/editor/console_keys.h"
 #include "shell/editor/keys.h"
 #include "shell/interp/shell.h"
 
@@ -225,7 +229,7 @@ class TextArea final : public QWidget {
   void resizeEvent(QResizeEvent*) override { LayoutCells(); }
 
   void keyPressEvent(QKeyEvent* event) override {
-    if (KeyFromWindow(KeystrokeOf(*event)) == kKeyBreak) console_.RequestBreak();
+    console_.KeyPressed(*event);
     event->accept();
   }
 
@@ -398,11 +402,14 @@ WindowConsole::WindowConsole()
                               palette.color(QPalette::Base).rgb() & 0xFFFFFF);
 }
 
-WindowConsole::~WindowConsole() = default;
+WindowConsole::~WindowConsole() {
+  if (pty_.master >= 0) TheScreen().SetTerminal(nullptr);
+}
 
 bool WindowConsole::AttachConsolePty() {
   if (!platform::OpenConsolePty(pty_, ScreenWidth(), ScreenLastVisibleRow() + 1)) return false;
   HandlesChanged();
+  TheScreen().SetTerminal(this);
   // Programs' output arrives on the master; the pump hands it to the screen.
   ptyNotifier_ = std::make_unique<QSocketNotifier>(pty_.master, QSocketNotifier::Read);
   QObject::connect(ptyNotifier_.get(), &QSocketNotifier::activated, [this] { PtyReadable(); });
@@ -415,7 +422,7 @@ bool WindowConsole::ReadPty(size_t limit, long long untilMs) {
     const ssize_t got = platform::ReadConsolePty(pty_, buffer, sizeof buffer);
     if (got < 0) return false;
     if (got == 0) break;
-    ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, 0);
+    ScreenWrite(std::string_view(buffer, static_cast<size_t>(got)), -1, kScreenTerminal);
     taken += static_cast<size_t>(got);
   }
   return true;
@@ -441,17 +448,113 @@ void WindowConsole::ShowProgramOutput() {
   // The program has ended, so what it wrote is all in the pseudo-terminal
   // (a read waits for the kernel's pending transfer); a program it left
   // running may write on, so this takes a bounded amount.
-  if (pty_.master < 0 || !ptyNotifier_ || !ptyNotifier_->isEnabled()) return;
-  if (!ReadPty(kProgramOutputDrain, std::numeric_limits<long long>::max()))
+  if (pty_.master < 0) return;
+  if (ptyNotifier_ && ptyNotifier_->isEnabled() &&
+      !ReadPty(kProgramOutputDrain, std::numeric_limits<long long>::max()))
     ptyNotifier_->setEnabled(false);
+  EndProgram(true);
+}
+
+void WindowConsole::EndProgram(bool keepTypedInput) {
+  if (pty_.master < 0) return;
+  if (keepTypedInput) {
+    // Keys typed for the program and not read: the shell reads them next,
+    // as it would have without the program.
+    const std::string typed = platform::TakeConsolePtyInput(pty_);
+    TextDecoder decoder;
+    decoder.Reset(CurrentCodePage());
+    for (size_t i = 0; i < typed.size();) {
+      const unsigned char byte = static_cast<unsigned char>(typed[i]);
+      if (decoder.Idle() && (byte == 0x1B || byte == 0x7F)) {
+        size_t used = 1;
+        const int key = DecodeTerminalKey(std::string_view(typed).substr(i), true, used);
+        i += std::max<size_t>(used, 1);
+        if (key >= 256)
+          PutKey(static_cast<uint32_t>(key - 256) << 8);
+        else if (key >= 0)
+          PutKey(static_cast<uint32_t>(key));
+        continue;
+      }
+      char32_t decoded[2];
+      const int count = decoder.Feed(byte, decoded);
+      ++i;
+      for (int k = 0; k < count; ++k) PutKey(decoded[k] & 0xFFFF);
+    }
+  } else {
+    platform::DiscardConsolePtyInput(pty_);
+  }
+  TheScreen().EndTerminalSession();
+  if (programTitle_) {
+    programTitle_ = false;
+    frame_->setWindowTitle(QString::fromStdString(shellTitle_));
+  }
+}
+
+void WindowConsole::KeyPressed(const QKeyEvent& event) {
+  const WindowKeystroke keystroke = KeystrokeOf(event);
+  // While output is held, a key only ends the hold, as ever; Pause and
+  // Ctrl+Break stay the shell's.
+  const bool shells = keystroke.key == VirtualKey::Pause || keystroke.key == VirtualKey::Break;
+  if (ProgramInForeground() && pty_.master >= 0 && !ScreenPaused() && !shells) {
+    // A Ctrl combination without a letter (Ctrl+[, Ctrl+\) comes as the
+    // control character the toolkit gives for it.
+    const QString text = event.text();
+    const char control =
+        text.size() == 1 && text[0].unicode() < 0x20 ? static_cast<char>(text[0].unicode()) : 0;
+    const bool application = TheScreen().ApplicationCursorKeys();
+    for (int i = 0; i < std::max(1, keystroke.repeat); ++i)
+      SendToProgram(TerminalKeyBytes(keystroke, control, application));
+    return;
+  }
+  if (KeyFromWindow(keystroke) == kKeyBreak) RequestBreak();
+}
+
+void WindowConsole::SendToProgram(const std::string& bytes) {
+  if (bytes.empty()) return;
+  // The terminal's interrupt (Ctrl+C while the program has signals on):
+  // what the program has not read yet goes, and the shell breaks, which
+  // ends the program. A program that switched signals off reads ^C as a key.
+  if (bytes.size() == 1 && platform::ConsolePtyInterrupts(pty_, bytes[0])) {
+    platform::DiscardConsolePtyInput(pty_);
+    RequestBreak();
+    return;
+  }
+  platform::WriteConsolePty(pty_, bytes.data(), bytes.size());
+}
+
+void WindowConsole::Answer(std::string_view bytes) {
+  if (pty_.master >= 0) platform::WriteConsolePty(pty_, bytes.data(), bytes.size());
+}
+
+void WindowConsole::Title(std::string_view title) {
+  if (!programTitle_) shellTitle_ = frame_->windowTitle().toStdString();
+  programTitle_ = true;
+  frame_->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+std::vector<std::string> WindowConsole::ProgramEnvironment(std::vector<std::string> environment) {
+  if (pty_.master < 0) return environment;
+  // The terminal the window is, and its size, replacing what the shell was
+  // started with.
+  std::erase_if(environment, [](const std::string& entry) {
+    for (std::string_view name : {"TERM=", "TERMCAP=", "COLORTERM=", "COLUMNS=", "LINES="})
+      if (entry.starts_with(name)) return true;
+    return false;
+  });
+  environment.push_back("TERM=ansi");
+  environment.push_back("COLUMNS=" + std::to_string(ScreenWidth()));
+  environment.push_back("LINES=" + std::to_string(ScreenLastVisibleRow() + 1));
+  return environment;
 }
 
 std::string WindowConsole::ConsoleDevicePath() {
   return pty_.master >= 0 ? pty_.slavePath : FrontEnd::ConsoleDevicePath();
 }
 
-void WindowConsole::ConsoleResized(int columns, int rows) {
-  platform::ResizeConsolePty(pty_, columns, rows);
+void WindowConsole::ConsoleResized(int, int rows) {
+  // Programs wrap at the line width, which may be wider than the window.
+  platform::ResizeConsolePty(pty_, ScreenWidth(), rows);
+  platform::SignalConsoleResized(foregroundProgram_);
 }
 
 QWidget* WindowConsole::Frame() const { return frame_.get(); }
@@ -478,6 +581,13 @@ void WindowConsole::Flush() {
 void WindowConsole::WaitWhilePaused() { Pump(true); }
 
 void WindowConsole::WaitForHandle(int fd) {
+  // The shell waits for a program: it has the keys meanwhile.
+  struct Foreground {
+    int& program;
+    int saved;
+    ~Foreground() { program = saved; }
+  } foreground{foregroundProgram_, foregroundProgram_};
+  foregroundProgram_ = fd;
   QSocketNotifier notifier(fd, QSocketNotifier::Read);
   bool ready = false;
   QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
@@ -624,9 +734,15 @@ void WindowConsole::DisplayPixels(int& width, int& height) {
   }
 }
 
-std::string_view WindowConsole::BreakEcho() { return "^C\r\n"; }
+std::string_view WindowConsole::BreakEcho() {
+  // A break that ends a program in the foreground: the screen it drew goes
+  // before the "^C".
+  if (ProgramInForeground()) EndProgram(false);
+  return "^C\r\n";
+}
 
 void WindowConsole::SetTitle(std::string_view title) {
+  programTitle_ = false;
   frame_->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 

@@ -10,10 +10,20 @@
 // scroll bars and the wheel scroll the view. Nothing here throws through a
 // toolkit event handler: a Ctrl+C or a close request typed in the window is
 // recorded and acted on by Pump after the events were dispatched.
+//
+// Programs run on the window's pseudo-terminal, which this object owns: what
+// they write arrives on its master and goes to the screen as a terminal's
+// output (TERM=ansi, which the screen's interpreter implements); while the
+// shell waits for a program in the foreground, the keys typed go to the
+// master as that terminal sends them (terminal_keys.h), and the interpreter's
+// answers to the program's queries go there too. When the program ends, what
+// was typed and not read returns to the key buffer and the terminal modes
+// it set end.
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pty.h"
 #include "shell/base/frontend.h"
@@ -21,6 +31,7 @@
 #include "shell/console/screen_view.h"
 
 class QApplication;
+class QKeyEvent;
 class QSocketNotifier;
 class QWidget;
 
@@ -30,7 +41,7 @@ class ConsoleFrame;
 
 // It is the display of its view, View(), which is the screen's client: the
 // screen's reports reach it through the view, which sees each one first.
-class WindowConsole final : public FrontEnd, private ScreenClient {
+class WindowConsole final : public FrontEnd, private ScreenClient, private ScreenTerminal {
  public:
   WindowConsole();
   ~WindowConsole() override;
@@ -61,6 +72,13 @@ class WindowConsole final : public FrontEnd, private ScreenClient {
   bool HasOwnClipboard() override { return true; }
   bool ReadClipboard(std::string& text) override;
   bool WriteClipboard(std::string_view text) override;
+  std::vector<std::string> ProgramEnvironment(std::vector<std::string> environment) override;
+
+  // A key pressed in the text area: the program's in the foreground, else
+  // the shell's.
+  void KeyPressed(const QKeyEvent& event);
+  // The shell waits for a program (in WaitForHandle).
+  bool ProgramInForeground() const { return foregroundProgram_ >= 0; }
 
   // Recorded by the window's event handlers, acted on by Pump.
   void RequestBreak() { breakPending_ = true; }
@@ -88,6 +106,16 @@ class WindowConsole final : public FrontEnd, private ScreenClient {
   void Flush() override;
   void WaitWhilePaused() override;
 
+  // ScreenTerminal: what the program's output asks of the terminal.
+  void Answer(std::string_view bytes) override;
+  void Title(std::string_view title) override;
+
+  // Bytes typed for the program in the foreground.
+  void SendToProgram(const std::string& bytes);
+  // The program in the foreground has ended: what was typed and not read
+  // goes back to the key buffer (or, after a break, is dropped), the modes
+  // it set end, and the shell's title comes back.
+  void EndProgram(bool keepTypedInput);
   // Made before the frame, whose widgets read it.
   ScreenView view_;
   std::unique_ptr<ConsoleFrame> frame_;
@@ -109,6 +137,11 @@ class WindowConsole final : public FrontEnd, private ScreenClient {
   std::unique_ptr<QSocketNotifier> ptyNotifier_;
   // How many event loops (the pump's, a message box's) are dispatching.
   int eventDepth_ = 0;
+  // The handle of the program the shell waits for (its pidfd), -1 when none.
+  int foregroundProgram_ = -1;
+  // A program set the title; the shell's title to give back afterwards.
+  bool programTitle_ = false;
+  std::string shellTitle_;
   bool breakPending_ = false;
   bool closePending_ = false;
   long long lastPumpMs_ = 0;

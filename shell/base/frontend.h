@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace crvn {
 
@@ -55,7 +56,9 @@ class FrontEnd {
   // The desktop's size in pixels; 0 by 0 when no display is in use.
   virtual void DisplayPixels(int& width, int& height) { width = height = 0; }
   // Waits until handle fd is readable (or at its end), dispatching events
-  // meanwhile; a break throws as the pump does.
+  // meanwhile; a break throws as the pump does. The shell waits so for a
+  // program it started (fd is its pidfd): the program is in the foreground
+  // meanwhile, and the window hands it the keys typed.
   virtual void WaitForHandle(int fd) = 0;
   // Waits at most `milliseconds` (negative: without limit) for input on
   // handle fd: a key typed at the console when fd is the console, else the
@@ -66,6 +69,12 @@ class FrontEnd {
   // A program has ended: what it wrote to the console is shown now, before
   // anything the shell writes next (the window reads its pseudo-terminal).
   virtual void ShowProgramOutput() {}
+  // The environment of a program the shell starts: `environment` (name=value
+  // texts) with what the console adds or replaces (the window gives the
+  // type of terminal it emulates and its size).
+  virtual std::vector<std::string> ProgramEnvironment(std::vector<std::string> environment) {
+    return environment;
+  }
   // The window's clipboard; the plain front end has none of its own (the
   // shell then asks the desktop's clipboard programs). ReadClipboard gives
   // false when the clipboard holds no text.

@@ -80,7 +80,9 @@ struct ChildGuard {
 };
 
 // The environment a started program gets.
-std::vector<std::string> ProgramEnvironment() { return ChildEnvironment(); }
+std::vector<std::string> ProgramEnvironment() {
+  return ActiveFrontEnd().ProgramEnvironment(ChildEnvironment());
+}
 
 // Programs that take over the whole screen: in the window they get a
 // terminal window of their own unless [TTYApps] says otherwise.

@@ -2,10 +2,12 @@
 // input line and the screen buffer, resizing changes the visible cells,
 // Ctrl+C turns into a break at the next pump, the wheel scrolls, Ctrl+S holds
 // output, the clipboard device uses the window's clipboard, the window state
-// places the frame, closing runs the exit file once, and what programs write
-// to the pseudo-terminal is shown.
+// places the frame, closing runs the exit file once, what programs write to
+// the pseudo-terminal is shown, and a program in the foreground gets the keys
+// typed, as the terminal it was told of sends them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,19 +17,23 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontend/qt/terminal_keys.h"
 #include "frontend/qt/window_console.h"
 #include "platform/handles.h"
 #include "platform/io.h"
 #include "shell/base/brk.h"
 #include "shell/base/state.h"
 #include "shell/config/options.h"
+#include "shell/console/key_buffer.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/editor/keys.h"
 #include "shell/exec/clipboard.h"
@@ -439,6 +445,324 @@ TEST(WindowPtyTest, CtrlCEndsAProgramFloodingThePseudoTerminal) {
         std::_Exit(5);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The bytes a key sends to a program (TERM=ansi where the entry names the
+// key, the common forms elsewhere, xterm's modifier numbers).
+TEST(TerminalKeys, KeysSendWhatTheTerminalTypeSays) {
+  using K = VirtualKey;
+  struct Case {
+    const char* name;
+    WindowKeystroke key;
+    std::string bytes;
+    bool application = false;
+    char control = 0;
+  };
+  auto key = [](K k, bool shift = false, bool ctrl = false, bool alt = false) {
+    WindowKeystroke w;
+    w.key = k;
+    w.shift = shift;
+    w.ctrl = ctrl;
+    w.alt = alt;
+    return w;
+  };
+  auto character = [](char32_t c, bool ctrl = false, bool alt = false) {
+    WindowKeystroke w;
+    w.character = c;
+    w.ctrl = ctrl;
+    w.alt = alt;
+    return w;
+  };
+  const Case cases[] = {
+      {"a letter", character(U'a'), "a"},
+      {"a character beyond ASCII, as UTF-8", character(U'\u20ac'), "\xe2\x82\xac"},
+      {"Ctrl with a letter", character(U'c', true), "\x03"},
+      {"Ctrl+Shift with a letter", character(U'S', true), "\x13"},
+      {"Alt with a letter", character(U'x', false, true), "\x1bx"},
+      {"Ctrl+Space", character(U' ', true), std::string(1, '\0')},
+      {"Ctrl+[ as the toolkit's control character", WindowKeystroke{}, "\x1b", false, '\x1b'},
+      {"Enter", key(K::Enter), "\r"},
+      {"Backspace: the ansi entry's ^H", key(K::Backspace), "\b"},
+      {"Ctrl+Backspace", key(K::Backspace, false, true), "\x7f"},
+      {"Tab", key(K::Tab), "\t"},
+      {"Shift+Tab", key(K::Tab, true), "\x1b[Z"},
+      {"Esc", key(K::Esc), "\x1b"},
+      {"Up", key(K::Up), "\x1b[A"},
+      {"Left", key(K::Left), "\x1b[D"},
+      {"Up in application mode", key(K::Up), "\x1bOA", true},
+      {"Ctrl+Up", key(K::Up, false, true), "\x1b[1;5A"},
+      {"Shift+Right in application mode", key(K::Right, true), "\x1b[1;2C", true},
+      {"Home", key(K::Home), "\x1b[H"},
+      {"End", key(K::End), "\x1b[F"},
+      {"Ctrl+End", key(K::End, false, true), "\x1b[1;5F"},
+      {"Insert: the ansi entry's", key(K::Insert), "\x1b[L"},
+      {"Shift+Insert", key(K::Insert, true), "\x1b[2;2~"},
+      {"Delete", key(K::Delete), "\x1b[3~"},
+      {"Page Up", key(K::PageUp), "\x1b[5~"},
+      {"Ctrl+Alt+Page Down", key(K::PageDown, false, true, true), "\x1b[6;7~"},
+      {"F1", key(K::F1), "\x1bOP"},
+      {"Shift+F4", key(K::F4, true), "\x1b[1;2S"},
+      {"F5", key(K::F5), "\x1b[15~"},
+      {"F10", key(K::F10), "\x1b[21~"},
+      {"Ctrl+F12", key(K::F12, false, true), "\x1b[24;5~"},
+      {"a modifier alone", key(K::Shift), ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window::TerminalKeyBytes(c.key, c.control, c.application), c.bytes) << c.name;
+  // In a single-byte code page a character goes as its byte there.
+  ASSERT_TRUE(SetCodePage(kCodePage437));
+  EXPECT_EQ(window::TerminalKeyBytes(character(U'\u00e9'), 0, false), "\x82");
+  SetCodePage(kCodePageUtf8);
+}
+
+// ---- Programs on the pseudo-terminal -------------------------------------------------
+
+// The rows of the screen up to the cursor's, one a line.
+std::string ScreenText() {
+  std::string text;
+  for (int row = 0; row <= TheScreen().CursorRow(); ++row) text += RowText(row) + "\n";
+  return text;
+}
+
+// A Python program in a file of its own; "" when there is no python3.
+std::string PythonProgram(const std::string& name, const std::string& code) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return {};
+  const std::string path = std::filesystem::temp_directory_path() /
+                           ("crvn_window_" + std::to_string(::getpid()) + "_" + name + ".py");
+  std::ofstream(path) << code;
+  return path;
+}
+
+// Attaches the pseudo-terminal (in a process of its own: the standard
+// handles become its slave) and gives a handle on the standard error the
+// process had, for notes on what went wrong.
+FILE* AttachPtyKeepingErrors() {
+  FILE* errors = fdopen(dup(2), "w");
+  Console();
+  if (!Console().AttachConsolePty()) {
+    std::fputs("no pseudo-terminal\n", errors);
+    std::_Exit(2);
+  }
+  setvbuf(errors, nullptr, _IONBF, 0);
+  return errors;
+}
+
+// Runs `act` once `ready` holds, looking again at each turn of the event
+// loop (the shell's wait for the program runs it).
+void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+  auto* timer = new QTimer(context);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, ready, act] {
+    if (!ready()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start();
+}
+
+// Reads keys with the terminal's line editing, echo and signals off until
+// a "q", and prints what it read in hexadecimal. "ready" says its modes are
+// set.
+constexpr const char* kRawKeyReader = R"(import os, sys, termios
+old = termios.tcgetattr(0)
+raw = termios.tcgetattr(0)
+raw[0] &= ~(termios.IXON | termios.ICRNL)
+raw[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG | termios.IEXTEN)
+raw[6][termios.VMIN] = 1
+raw[6][termios.VTIME] = 0
+termios.tcsetattr(0, termios.TCSANOW, raw)
+print("ready", flush=True)
+data = b""
+while not data.endswith(b"q"):
+    data += os.read(0, 64)
+termios.tcsetattr(0, termios.TCSANOW, old)
+print("read " + data[:-1].hex(), flush=True)
+)";
+
+// Keys typed while a program runs in the foreground reach it through the
+// pseudo-terminal as the terminal sends them (Ctrl+C and Ctrl+S too, as keys,
+// since the program switched signals and flow control off); none is left
+// in the shell's key buffer.
+[[noreturn]] void TypeKeysForAProgram(const std::string& program) {
+  FILE* errors = AttachPtyKeepingErrors();
+  ScreenClear(false);
+  ClearKeyBuffer();
+  QWidget* text = Console().TextArea();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {
+      {Qt::Key_A, Qt::NoModifier},         {Qt::Key_Up, Qt::NoModifier},
+      {Qt::Key_Up, Qt::ControlModifier},   {Qt::Key_Backtab, Qt::ShiftModifier},
+      {Qt::Key_F5, Qt::NoModifier},        {Qt::Key_Delete, Qt::NoModifier},
+      {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_C, Qt::ControlModifier},
+      {Qt::Key_S, Qt::ControlModifier},    {Qt::Key_Home, Qt::NoModifier},
+  };
+  WhenReady(
+      text,
+      [] {
+        return Console().ProgramInForeground() && ScreenText().find("ready") != std::string::npos;
+      },
+      [&] {
+        for (const auto& k : keys) QTest::keyClick(text, k.key, k.modifiers);
+        // A character beyond ASCII, as the toolkit delivers it.
+        QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier,
+                           QString::fromUtf8("\xc3\xa9"));
+        QApplication::sendEvent(text, &accented);
+        QTest::keyClick(text, Qt::Key_Q);
+      });
+  const int result = ExecuteLine("python3 " + program, 0);
+  const std::string expected =
+      "read 61"
+      "1b5b41"
+      "1b5b313b3541"
+      "1b5b5a"
+      "1b5b31357e"
+      "1b5b337e"
+      "08"
+      "03"
+      "13"
+      "1b5b48"
+      "c3a9";
+  if (result != 0 || ScreenText().find(expected) == std::string::npos) {
+    std::fprintf(errors, "result %d, screen:\n%s\nexpected %s\n", result, ScreenText().c_str(),
+                 expected.c_str());
+    std::_Exit(3);
+  }
+  if (KeyAvailable()) std::_Exit(4);
+  // With no program in the foreground keys are the shell's again.
+  QTest::keyClick(text, Qt::Key_Z);
+  if (!KeyAvailable() || GetKey(1) != 'z') std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(WindowPtyTest, KeysTypedWhileAProgramRunsGoToIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string program = PythonProgram("keys", kRawKeyReader);
+  if (program.empty()) GTEST_SKIP() << "no python3";
+  EXPECT_EXIT(TypeKeysForAProgram(program), ::testing::ExitedWithCode(0), "");
+}
+
+// A program learns the terminal type and size from its environment and the
+// pseudo-terminal, whatever the shell was started with.
+[[noreturn]] void ShowTheProgramsTerminal() {
+  FILE* errors = AttachPtyKeepingErrors();
+  setenv("TERM", "xterm-256color", 1);
+  setenv("COLORTERM", "truecolor", 1);
+  LoadEnvironment();
+  ScreenClear(false);
+  ExecuteLine("/bin/sh -c \"echo $TERM/$COLORTERM/$COLUMNS/$LINES; stty size\"", 0);
+  const std::string columns = std::to_string(TheScreen().Width());
+  const std::string rows = std::to_string(TheScreen().LastVisibleRow() + 1);
+  if (RowText(0) != "ansi//" + columns + "/" + rows || RowText(1) != rows + " " + columns) {
+    std::fprintf(errors, "screen:\n%s", ScreenText().c_str());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+TEST(WindowPtyTest, ProgramsAreToldTheTerminalTypeAndSize) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ShowTheProgramsTerminal(), ::testing::ExitedWithCode(0), "");
+}
+
+// What was typed for a program and not read by it is the shell's when the
+// program ends, as the shell would have read it without the program.
+[[noreturn]] void LeaveKeysUnread(const std::string& program) {
+  FILE* errors = AttachPtyKeepingErrors();
+  ScreenClear(false);
+  ClearKeyBuffer();
+  QWidget* text = Console().TextArea();
+  WhenReady(
+      text,
+      [] {
+        return Console().ProgramInForeground() && ScreenText().find("ready") != std::string::npos;
+      },
+      [text] {
+        QTest::keyClicks(text, "first");
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, "dir");
+        QTest::keyClick(text, Qt::Key_Up);
+      });
+  ExecuteLine("python3 " + program, 0);
+  if (ScreenText().find("got first") == std::string::npos) {
+    std::fprintf(errors, "screen:\n%s", ScreenText().c_str());
+    std::_Exit(3);
+  }
+  std::string left;
+  while (KeyAvailable()) left += std::to_string(GetKey(1)) + " ";
+  // d i r and Up (an extended key: 256 + its scan code).
+  if (left != "100 105 114 328 ") {
+    std::fprintf(errors, "left in the key buffer: %s\n", left.c_str());
+    std::_Exit(4);
+  }
+  std::_Exit(0);
+}
+
+TEST(WindowPtyTest, KeysAProgramDidNotReadReturnToTheShell) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string program = PythonProgram("line", R"(import sys
+print("ready", flush=True)
+print("got " + sys.stdin.readline().strip(), flush=True)
+)");
+  if (program.empty()) GTEST_SKIP() << "no python3";
+  EXPECT_EXIT(LeaveKeysUnread(program), ::testing::ExitedWithCode(0), "");
+}
+
+// A program's query is answered on its input, and the terminal modes it sets
+// and the title it gives end with it: the screen before it comes back, the
+// cursor shows, the program's title goes.
+[[noreturn]] void RunAProgramWithModes(const std::string& program) {
+  FILE* errors = AttachPtyKeepingErrors();
+  ScreenClear(false);
+  ScreenWrite("before\r\n", -1, 0);
+  QWidget* text = Console().TextArea();
+  bool titled = false, answered = false;
+  WhenReady(
+      text, [] { return ScreenText().find("title?") != std::string::npos; },
+      [&] {
+        titled = Console().Frame()->windowTitle() == "the program";
+        answered = ScreenText().find("reply [3;5R") != std::string::npos;
+        QTest::keyClick(text, Qt::Key_Return);
+      });
+  ExecuteLine("python3 " + program, 0);
+  if (!titled || !answered) {
+    std::fprintf(errors, "titled %d, answered %d, screen:\n%s", titled, answered,
+                 ScreenText().c_str());
+    std::_Exit(3);
+  }
+  ScreenWrite("after", -1, 0);
+  // (The shell may have set a title of its own for the command since.)
+  if (TheScreen().AlternateScreen() || !TheScreen().CursorShown() ||
+      ScreenText() != "before\nafter\n" || Console().Frame()->windowTitle() == "the program") {
+    std::fprintf(errors, "screen:\n%s\ntitle %s\n", ScreenText().c_str(),
+                 Console().Frame()->windowTitle().toStdString().c_str());
+    std::_Exit(4);
+  }
+  std::_Exit(0);
+}
+
+TEST(WindowPtyTest, AProgramsQueriesAreAnsweredAndItsModesEndWithIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string program = PythonProgram("modes", R"(import os, sys, termios
+old = termios.tcgetattr(0)
+raw = termios.tcgetattr(0)
+raw[3] &= ~(termios.ICANON | termios.ECHO)
+termios.tcsetattr(0, termios.TCSANOW, raw)
+sys.stdout.write("\x1b[?1049h\x1b[?25l\x1b]2;the program\x07\x1b[3;5H\x1b[6n")
+sys.stdout.flush()
+reply = b""
+while not reply.endswith(b"R"):
+    reply += os.read(0, 16)
+termios.tcsetattr(0, termios.TCSANOW, old)
+sys.stdout.write("reply " + reply[1:].decode() + "\r\n")
+sys.stdout.flush()
+print("title?", flush=True)
+sys.stdin.readline()
+)");
+  if (program.empty()) GTEST_SKIP() << "no python3";
+  EXPECT_EXIT(RunAProgramWithModes(program), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
