@@ -526,7 +526,7 @@ void ScreenBuffer::Write(std::string_view text, int attribute, int flags) {
       }
     }
     const unsigned char following = i + 1 < end ? bytes[i + 1] : 0;
-    if (pcCharset_ && decoder_.Idle()) {
+    if (specialCharacters_ && pcCharset_ && decoder_.Idle()) {
       // The PC character set shows bytes of the upper half, and most control
       // characters, as their PC glyphs, whatever the code page. A program
       // in a UTF-8 locale sends those bytes as the characters U+0080 to
