@@ -524,13 +524,15 @@ std::string ScreenText() {
   return text;
 }
 
-// A Python program in a file of its own; "" when there is no python3.
+// A Python program in a file beside the test program (the death test's
+// process, which runs the test again, finds the same one); "" when there is
+// no python3.
 std::string PythonProgram(const std::string& name, const std::string& code) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) return {};
-  const std::string path = std::filesystem::temp_directory_path() /
-                           ("crvn_window_" + std::to_string(::getpid()) + "_" + name + ".py");
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                     ("window_test_" + name + ".py");
   std::ofstream(path) << code;
-  return path;
+  return path.string();
 }
 
 // Attaches the pseudo-terminal (in a process of its own: the standard
@@ -642,6 +644,7 @@ TEST(WindowPtyTest, KeysTypedWhileAProgramRunsGoToIt) {
   const std::string program = PythonProgram("keys", kRawKeyReader);
   if (program.empty()) GTEST_SKIP() << "no python3";
   EXPECT_EXIT(TypeKeysForAProgram(program), ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove(program);
 }
 
 // A program learns the terminal type and size from its environment and the
@@ -708,6 +711,7 @@ print("got " + sys.stdin.readline().strip(), flush=True)
 )");
   if (program.empty()) GTEST_SKIP() << "no python3";
   EXPECT_EXIT(LeaveKeysUnread(program), ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove(program);
 }
 
 // A program's query is answered on its input, and the terminal modes it sets
@@ -763,6 +767,7 @@ sys.stdin.readline()
 )");
   if (program.empty()) GTEST_SKIP() << "no python3";
   EXPECT_EXIT(RunAProgramWithModes(program), ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove(program);
 }
 
 }  // namespace
