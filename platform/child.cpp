@@ -136,6 +136,28 @@ void KillChildGroup(const Child& child) {
     kill(-child.pid, SIGKILL);
 }
 
+void InterruptChildGroup(const Child& child) {
+  if (child.pid <= 0) return;
+  if (getpgid(child.pid) == getpgrp())
+    kill(child.pid, SIGINT);
+  else
+    kill(-child.pid, SIGINT);
+}
+
+bool ChildEndedWithin(Child& child, int milliseconds, int& exitCode) {
+  const int deadline = milliseconds;
+  for (int waited = 0;; waited += 10) {
+    if (ChildEnded(child, exitCode)) return true;
+    if (waited >= deadline) return false;
+    if (child.pidfd >= 0) {
+      pollfd ready{child.pidfd, POLLIN, 0};
+      poll(&ready, 1, 10);
+    } else {
+      usleep(10000);
+    }
+  }
+}
+
 bool MakePipe(int& readEnd, int& writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;

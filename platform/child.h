@@ -53,6 +53,12 @@ inline constexpr int kInterruptSignal = 2;
 
 // Sends SIGKILL to the child's process group.
 void KillChildGroup(const Child& child);
+// Sends SIGINT to the child's process group (the child alone when it shares
+// this process's group).
+void InterruptChildGroup(const Child& child);
+// Waits at most `milliseconds` for the child's end: true (reaped, with its
+// exit code) when it ended in that time.
+bool ChildEndedWithin(Child& child, int milliseconds, int& exitCode);
 
 // An anonymous pipe, both ends close-on-exec; false with errno.
 bool MakePipe(int& readEnd, int& writeEnd);

@@ -67,15 +67,20 @@ int WaitForChildEnd(platform::Child& child) {
 
 namespace {
 
-// Kills and reaps a child that a break leaves behind, and says so.
+// A break leaves a program running: it is interrupted as Ctrl+C at a
+// terminal would, and killed (with everything it started) when it is still
+// running a moment later, which it says.
+constexpr int kInterruptGraceMs = 500;
 struct ChildGuard {
   platform::Child& child;
   ~ChildGuard() {
-    if (child.pid > 0) {
-      platform::KillChildGroup(child);
-      platform::ReapChild(child);
-      PrintErr("External process cancelled by a Ctrl+Break or another process\n");
-    }
+    if (child.pid <= 0) return;
+    platform::InterruptChildGroup(child);
+    int code = 0;
+    if (platform::ChildEndedWithin(child, kInterruptGraceMs, code)) return;
+    platform::KillChildGroup(child);
+    platform::ReapChild(child);
+    PrintErr("External process cancelled by a Ctrl+Break or another process\n");
   }
 };
 

@@ -113,6 +113,31 @@ def test_pipe(shell, home):
     assert stdout.count(b"$ ") == 3 and b"after break\n" in stdout, f"stdout {stdout!r}"
 
 
+def test_break_ends_a_program(shell, home):
+    """A break while a program runs interrupts it; one that ignores the
+    interrupt is killed a moment later and that is said; one that ends on it
+    is not reported as killed."""
+    import time
+    for script, killed in (("trap '' INT; exec sleep 30.75", True),
+                           ("trap 'exit 5' INT; while :; do sleep 0.05; done", False)):
+        proc = subprocess.Popen([shell, "/C", f'sh -c "{script}" & echo after'],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=clean_env(home), cwd=home)
+        started = time.monotonic()
+        while not harness.processes_named(f"sh -c {script}") and \
+                not harness.processes_named("sleep 30.75"):
+            assert time.monotonic() - started < TIMEOUT, "the program never started"
+            time.sleep(0.02)
+        time.sleep(0.1)
+        broken = time.monotonic()
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=TIMEOUT)
+        assert time.monotonic() - broken < 1.5, "the break took too long"
+        assert b"after" not in out, out
+        assert (b"External process cancelled" in err) == killed, (script, err)
+        assert not harness.processes_named("sleep 30.75"), "the program was left running"
+
+
 def test_cancel_batch_job(shell, home):
     """Ctrl+C in a batch file asks "Cancel batch job": N goes on with the next
     line, A ends every batch file."""
@@ -202,6 +227,7 @@ def test_break_ends_a_skipped_iff_at_the_prompt(shell, home):
 
 def main():
     return harness.run_tests((test_terminal, test_paged_listing, test_paged_type,
+                              test_break_ends_a_program,
                               test_screen_commands_at_terminal,
                               test_pipe, test_cancel_batch_job, test_break_ends_loops,
                               test_break_ends_a_skipped_iff_at_the_prompt))
