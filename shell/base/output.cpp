@@ -1,6 +1,7 @@
 #include "shell/base/output.h"
 
 #include <cerrno>
+#include <exception>
 
 #include "platform/io.h"
 #include "shell/base/brk.h"
@@ -20,7 +21,11 @@ bool WriteHandleColour(int handle, std::string_view data, int attribute) {
   if (platform::WriteAll(handle, data)) return true;
   // The reader of the pipe the command writes into has ended: the command
   // ends quietly.
-  if (errno == EPIPE && handle <= kStdErr && gShell.activePipes > 0) UnwindForBrokenPipe();
+  // (Not while another unwind is under way: a destructor that writes, such
+  // as a report of a killed program, must not throw.)
+  if (errno == EPIPE && handle <= kStdErr && gShell.activePipes > 0 &&
+      std::uncaught_exceptions() == 0)
+    UnwindForBrokenPipe();
   // A full disk or a failing device under the command's output is reported
   // when the command ends (a reader that went away is no error of its).
   if (handle == kStdOut && errno != EPIPE && gShell.outputError == 0) gShell.outputError = errno;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,7 +143,12 @@ void AppendNumber(std::string& line, uint64_t value, size_t width, bool grouped)
 class DirOutput {
  public:
   DirOutput() : console_(IsConsole(kStdOut)), width_(std::max(ConsoleWidth(), 1)) {}
-  ~DirOutput() { Flush(); }
+  // What is gathered goes out when the listing ends; a write to a pipe whose
+  // reader has gone unwinds from here (so this may throw). While a break
+  // unwinds already, it is dropped.
+  ~DirOutput() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) Flush();
+  }
   DirOutput(const DirOutput&) = delete;
   DirOutput& operator=(const DirOutput&) = delete;
 
