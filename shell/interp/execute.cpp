@@ -208,6 +208,11 @@ bool IsRemark(const std::string& line) {
   const size_t wordEnd = WordEnd(line, 0);
   if (!EqualsNoCase(std::string_view(line).substr(0, wordEnd), "REM")) return false;
   const size_t after = SkipBlanksAt(line, wordEnd);
+  // "rem /?" asks for REM's help like any other command.
+  const std::string_view rest = std::string_view(line).substr(after);
+  if (rest.size() >= 2 && rest[0] == static_cast<char>(gOptions->SwitchChar) && rest[1] == '?' &&
+      (rest.size() == 2 || IsBlank(rest[2]) || rest[2] == ','))
+    return false;
   return after >= line.size() || line[after] != '>';
 }
 
