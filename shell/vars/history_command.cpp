@@ -68,7 +68,8 @@ int CmdHistory(int, char** argv) {
       (argv[0][0] == 'D' || argv[0][0] == 'd') ? HistoryKind::Directories : HistoryKind::Commands;
   std::string text(CurrentArgumentText());
   uint32_t bits = 0;
-  if (ParseSwitches(text, "AFPR", bits, false) != 0) return ShowUsage(kUsage);
+  // Switches come first: the text of /A may hold slashes of its own.
+  if (ParseSwitches(text, "AFPR", bits, true) != 0) return ShowUsage(kUsage);
   const std::string_view argument = TrimBlanks(text);
   if (bits & kFree) {
     ClearList(kind);
