@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/fileops.h"
+#include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/io.h"
 #include "shell/base/arguments.h"
@@ -125,6 +126,10 @@ int TypeArgument(std::string argument, uint32_t switches, const FileRanges& rang
     if (*device == "/dev/null") return 0;
     return ReportError(platform::kErrorAccessDenied, argument);
   }
+  // A directory is there, but holds no text: not "not found".
+  std::string bare = argument;
+  StripQuotes(bare);
+  if (platform::IsDirectory(bare)) return ReportError(platform::kErrorAccessDenied, bare);
   FileEntry entry;
   entry.ranges = ranges;
   constexpr uint32_t kFlags = 0x07 | FIND_ATTR_FILTER | FIND_RANGES | FIND_OWN_HANDLE;
