@@ -47,8 +47,8 @@ inline constexpr char kCdHead[] =
 inline constexpr char kCdTail[] =
     " [pathname | -]\n"
     "  (no argument)  display the current directory\n"
-    "  pathname       change to it; CDPATH and the directory index\n"
-    "                 are searched when it is not found\n"
+    "  pathname       change to it; CDPATH is searched when it is not\n"
+    "                 found, then (with FuzzyCD) the directory index\n"
     "  -              change back to the previous directory\n"
     "  *name*         choose from the matching directories of the index\n";
 inline constexpr auto kCdText = Join(kCdHead, "CD", kCdTail);
@@ -199,8 +199,8 @@ inline constexpr BriefHelpRow kBriefHelp[] = {
      "Change the current directory, or build the directory index.\n"
      "\n"
      "Usage : CDD [/AS] pathname\n"
-     "  pathname     change to it; CDPATH and the directory index\n"
-     "               are searched when it is not found\n"
+     "  pathname     change to it; CDPATH is searched when it is not\n"
+     "               found, then (with FuzzyCD) the directory index\n"
      "  -            change back to the previous directory\n"
      "  /A           display the current directory of every volume\n"
      "  /S [dir...]  rebuild the directory index (default: all local volumes)\n"},
