@@ -1,11 +1,13 @@
 // DATE, TIME and TIMER: show and set the clock, and the three stopwatches.
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "shell/base/arguments.h"
 #include "shell/base/country.h"
 #include "shell/base/messages.h"
@@ -46,20 +48,22 @@ int WholeYear(unsigned year) {
   return static_cast<uint16_t>(year);
 }
 
-bool SetDate(std::string_view text) {
+// Setting the clock: 0, EINVAL for a date or time that does not exist, or
+// the reason the system refused (EPERM for a user who may not set it).
+int SetDate(std::string_view text) {
   unsigned month = 0, day = 0, year = 0;
-  if (ParseDate(text, month, day, year) < 3) return false;
+  if (ParseDate(text, month, day, year) < 3) return EINVAL;
   platform::LocalTime t = platform::Now();
   t.year = WholeYear(year);
   t.month = static_cast<int>(month);
   t.day = static_cast<int>(day);
-  return platform::SetSystemClock(t) == 0;
+  return platform::SetSystemClock(t);
 }
 
 // Hours, minutes and optional seconds, with an `a` or `p` anywhere after.
-bool SetTime(std::string& text) {
+int SetTime(std::string& text) {
   unsigned numbers[3] = {0, 0, 0};
-  if (ScanThreeNumbers(text, numbers) < 2) return false;
+  if (ScanThreeNumbers(text, numbers) < 2) return EINVAL;
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   unsigned hours = numbers[0];
   const size_t mark = text.find_first_of("AP");
@@ -69,13 +73,13 @@ bool SetTime(std::string& text) {
     else if (text[mark] == 'P' && hours < 12)
       hours += 12;
   }
-  if (hours > 23 || numbers[1] > 59 || numbers[2] > 59) return false;
+  if (hours > 23 || numbers[1] > 59 || numbers[2] > 59) return EINVAL;
   platform::LocalTime t = platform::Now();
   t.hour = static_cast<int>(hours);
   t.minute = static_cast<int>(numbers[1]);
   t.second = static_cast<int>(numbers[2]);
   t.hundredths = 0;
-  return platform::SetSystemClock(t) == 0;
+  return platform::SetSystemClock(t);
 }
 
 }  // namespace
@@ -87,7 +91,9 @@ int CmdDate(int, char**) {
     ShowNow();
     if (!Ask(question, text)) return 0;
   }
-  while (!SetDate(text)) {
+  for (int error; (error = SetDate(text)) != 0;) {
+    // A refusal of the system is no reason to ask again.
+    if (error != EINVAL) return ReportError(platform::Os2ErrorFromErrno(error));
     ReportError(kMsgInvalidDate, text);
     if (!Ask(question, text)) return 0;
   }
@@ -103,7 +109,9 @@ int CmdTime(int, char**) {
   }
   for (;;) {
     std::string shown = text;  // the report shows the text as typed
-    if (SetTime(text)) return 0;
+    const int error = SetTime(text);
+    if (error == 0) return 0;
+    if (error != EINVAL) return ReportError(platform::Os2ErrorFromErrno(error));
     ReportError(kMsgInvalidTime, shown);
     if (!Ask(question, text)) return 0;
   }

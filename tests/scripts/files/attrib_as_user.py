@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """ATTRIB as an ordinary user, who may write a file's extended attributes only
 while the file has a write bit and may mark only a directory it can write;
-and TYPE of a file the user may not read, reported with the system's reason.
+TYPE of a file the user may not read and DATE, which may not set the clock,
+reported with the system's reason.
 
 Run as root (as the tests and CI are), the shell is started as nobody with
 setpriv (or runuser); run as another user, it runs as that user. Exit 77 (the
@@ -42,6 +43,8 @@ SCRIPT = [
     Step("attrib +r locked/g.txt", ["___A_ -> R__A_  locked/g.txt"]),
     Step("attrib -r locked/g.txt", ["R__A_ -> ___A_  locked/g.txt"]),
     Step("type own/secret.txt", [], exit=2, error='Permission denied "own/secret.txt"'),
+    # A user who may not set the clock is told so, not that the date is wrong.
+    Step("date 1-2-2030", [], exit=2, error="Permission denied"),
 ]
 
 
