@@ -14,8 +14,8 @@
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/console/codepage.h"
+#include "shell/console/console_keys.h"
 #include "shell/console/screen.h"
-#include "shell/editor/console_keys.h"
 #include "shell/interp/shell.h"
 
 namespace crvn {

@@ -6,7 +6,7 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/pty.h"
-#include "shell/editor/keys.h"
+#include "shell/console/keys.h"
 
 namespace crvn {
 

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "shell/editor/keys.h"
+#include "shell/console/keys.h"
 
 namespace crvn::window {
 

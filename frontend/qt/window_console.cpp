@@ -34,10 +34,10 @@
 #include "shell/base/country.h"
 #include "shell/config/options.h"
 #include "shell/console/codepage.h"
+#include "shell/console/console_keys.h"
 #include "shell/console/key_buffer.h"
+#include "shell/console/keys.h"
 #include "shell/console/screen_buffer.h"
-#include "shell/editor/console_keys.h"
-#include "shell/editor/keys.h"
 #include "shell/interp/shell.h"
 
 namespace crvn::window {

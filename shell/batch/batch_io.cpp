@@ -16,8 +16,8 @@
 #include "shell/batch/frames.h"
 #include "shell/batch/handlers.h"
 #include "shell/config/options.h"
-#include "shell/editor/console_keys.h"
-#include "shell/editor/keys.h"
+#include "shell/console/console_keys.h"
+#include "shell/console/keys.h"
 
 namespace crvn {
 

@@ -17,8 +17,8 @@
 #include "shell/base/text.h"
 #include "shell/batch/handlers.h"
 #include "shell/config/options.h"
-#include "shell/editor/console_keys.h"
-#include "shell/editor/keys.h"
+#include "shell/console/console_keys.h"
+#include "shell/console/keys.h"
 #include "shell/stores/environment.h"
 #include "shell/stores/stores.h"
 

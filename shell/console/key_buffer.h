@@ -2,7 +2,7 @@
 // The key buffer: a ring of 256 entries (characters, or extended keys with
 // their scan code in bits 8-15) that the window's keystrokes and keystroke
 // playback fill and the line editor, the viewers and INKEY read. A terminal's
-// keys do not pass through it (shell/editor/console_keys.h).
+// keys do not pass through it (shell/console/console_keys.h).
 
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 #include "shell/base/frontend.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
+#include "shell/base/paths.h"
 #include "shell/base/scan.h"
 #include "shell/base/state.h"
 #include "shell/config/options.h"
@@ -32,9 +33,10 @@ namespace {
 
 std::string ManualDirectory() {
   std::string named(gOptions->Text(gOptions->HelpBook));
+  ForwardSlashes(named);
   if (!named.empty()) {
-    if (platform::IsDirectory(named)) return named;
-    if (platform::IsRegularFile(named)) return platform::DirectoryOf(named);
+    if (platform::IsRegularFile(named)) named = platform::DirectoryOf(named);
+    if (platform::IsRegularFile(platform::JoinPath(named, "index.html"))) return named;
   }
   const std::string home = platform::DirectoryOf(gShell.executablePath);
   for (const std::string& candidate : {platform::JoinPath(home, "manual"),

@@ -28,10 +28,10 @@
 #include "shell/base/state.h"
 #include "shell/config/options.h"
 #include "shell/console/codepage.h"
+#include "shell/console/keys.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/console/screen_view.h"
-#include "shell/editor/keys.h"
 #include "shell/vars/dates.h"
 #include "shell/vars/log.h"
 

@@ -1,11 +1,11 @@
-#include "shell/editor/console_keys.h"
+#include "shell/console/console_keys.h"
 
 #include <string>
 
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/console/keys.h"
 #include "shell/console/screen.h"
-#include "shell/editor/keys.h"
 
 namespace crvn {
 

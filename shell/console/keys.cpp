@@ -1,4 +1,4 @@
-#include "shell/editor/keys.h"
+#include "shell/console/keys.h"
 
 #include <array>
 #include <cerrno>

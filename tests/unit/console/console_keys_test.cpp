@@ -1,6 +1,6 @@
 // Terminal bytes to KeyCodes.
 
-#include "shell/editor/console_keys.h"
+#include "shell/console/console_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Keystrokes to key-buffer entries and KeyCodes.
 
-#include "shell/editor/keys.h"
+#include "shell/console/keys.h"
 
 #include <gtest/gtest.h>
 
