@@ -13,6 +13,8 @@
 
 namespace crvn {
 
+class PopupState;
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
@@ -74,6 +76,13 @@ class FrontEnd {
   // type of terminal it emulates and its size).
   virtual std::vector<std::string> ProgramEnvironment(std::vector<std::string> environment) {
     return environment;
+  }
+  // Shows a popup list of its own (shell/console/popup.h) and feeds it keys
+  // until it closes; false when the front end has none, so that the popup
+  // is drawn over the console's text instead.
+  virtual bool RunPopup(PopupState& popup) {
+    (void)popup;
+    return false;
   }
   // The window's clipboard; the plain front end has none of its own (the
   // shell then asks the desktop's clipboard programs). ReadClipboard gives
