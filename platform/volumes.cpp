@@ -97,6 +97,7 @@ int QueryVolume(const std::string& path, VolumeInfo& info) {
   info.allocationUnit = info.network || unit == 0 ? -1 : static_cast<int64_t>(unit);
   info.freeBytes = static_cast<uint64_t>(space.f_bavail) * unit;
   info.totalBytes = static_cast<uint64_t>(space.f_blocks) * unit;
+  info.unusedBytes = static_cast<uint64_t>(space.f_bfree) * unit;
   // Both halves of the id count: some file systems fill only one of them.
   const uint64_t id = space.f_fsid;
   info.serial = static_cast<uint32_t>(id ^ (id >> 32));

@@ -20,7 +20,8 @@ struct VolumeInfo {
   int64_t allocationUnit = -1;
   uint64_t freeBytes = 0;  // available to an ordinary user
   uint64_t totalBytes = 0;
-  bool network = false;  // NFS, SMB/CIFS, FUSE and the like
+  uint64_t unusedBytes = 0;  // free, the blocks kept for the superuser included
+  bool network = false;      // NFS, SMB/CIFS, FUSE and the like
 };
 
 // Fills `info` for the file system of `path`. Returns 0 or the errno.

@@ -39,6 +39,7 @@
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
+#include "shell/files/volume_line.h"
 #include "shell/files/wildcard.h"
 #include "shell/stores/environment.h"
 #include "shell/vars/dates.h"
@@ -929,16 +930,7 @@ int DirCommand::ListArgument(const std::string& argument) {
 
   if (!(flags_ & (kNoHeader | kBare | kFullPaths))) {
     out_.EndLine();
-    std::string line;
-    FormatText(line, " Volume in %s is %-12s", volume.mountPoint,
-               volume.label.empty() ? std::string("unlabeled") : volume.label);
-    if (volume.serial != 0) {
-      std::string piece;
-      FormatText(piece, "   Serial number is %04x:%04x", volume.serial >> 16,
-                 volume.serial & 0xFFFF);
-      line += piece;
-    }
-    out_.Line(line);
+    out_.Line(VolumeLine(volume));
   }
 
   Totals grand;

@@ -46,4 +46,13 @@ int CmdDirs(int argc, char** argv);
 // recording the directory left, never through the index.
 int CmdChangeToDirectory(int argc, char** argv);
 
+// VOL, FREE, MEMORY, VERIFY, PATH, DPATH and PROMPT.
+int CmdVol(int argc, char** argv);
+int CmdFree(int argc, char** argv);
+int CmdMemory(int argc, char** argv);
+int CmdVerify(int argc, char** argv);
+int CmdPath(int argc, char** argv);
+int CmdDpath(int argc, char** argv);
+int CmdPrompt(int argc, char** argv);
+
 }  // namespace crvn
