@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/terminal.h"
+
 namespace crvn::platform {
 
 namespace {
@@ -45,6 +47,7 @@ void ShieldedSetForeground(int terminal, pid_t group) {
 void Finish(Child& child) {
   if (child.pidfd >= 0) close(child.pidfd);
   if (child.terminal >= 0) ShieldedSetForeground(child.terminal, getpgrp());
+  if (child.keyMode) ResumeKeyMode();
   child = Child{};
 }
 
@@ -79,15 +82,19 @@ bool StartChild(const ChildStart& start, Child& child) {
   std::vector<char*> argv = PointersOf(start.arguments);
   std::vector<char*> envp = PointersOf(start.environment);
   pid_t pid = -1;
+  // The program gets the terminal in the modes the shell found it in.
+  const bool keyMode = SuspendKeyMode();
   const int error =
       posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
+    if (keyMode) ResumeKeyMode();
     errno = error;
     return false;
   }
   child.pid = pid;
+  child.keyMode = keyMode;
   child.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (start.ownGroup && start.terminal >= 0 && tcgetpgrp(start.terminal) == getpgrp()) {
     ShieldedSetForeground(start.terminal, pid);

@@ -26,8 +26,9 @@ struct ChildStart {
 
 struct Child {
   int pid = -1;
-  int pidfd = -1;     // readable once the child has ended; -1 when unavailable
-  int terminal = -1;  // the terminal handed to the child, given back at its end
+  int pidfd = -1;        // readable once the child has ended; -1 when unavailable
+  int terminal = -1;     // the terminal handed to the child, given back at its end
+  bool keyMode = false;  // the terminal left key mode for the child: take it again at its end
 };
 
 // Starts the child (in a process group of its own unless told not to), with default signal

@@ -104,53 +104,6 @@ bool TerminalEchoesControl(int fd) {
 
 namespace crvn::platform {
 
-namespace {
-
-// No line editing and no echo; Ctrl+C still raises SIGINT.
-void MakeRaw(struct termios& mode) {
-  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-}
-
-}  // namespace
-
-RawTerminal::RawTerminal(int fd) : fd_(fd) {
-  auto saved = std::make_unique<struct termios>();
-  if (tcgetattr(fd, saved.get()) != 0) return;
-  struct termios raw = *saved;
-  MakeRaw(raw);
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) saved_ = std::move(saved);
-}
-
-RawTerminal::~RawTerminal() {
-  if (saved_) tcsetattr(fd_, TCSANOW, saved_.get());
-}
-
-ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds) {
-  struct termios saved;
-  const bool terminal = tcgetattr(fd, &saved) == 0;
-  if (terminal) {
-    struct termios raw = saved;
-    MakeRaw(raw);
-    tcsetattr(fd, TCSANOW, &raw);
-  }
-  ssize_t result = -2;
-  switch (WaitReadableFor(fd, milliseconds)) {
-    case WaitResult::TimedOut: result = 0; break;
-    case WaitResult::Break: break;
-    case WaitResult::Ready: {
-      // From a file or a pipe one byte only: the rest belongs to whoever
-      // reads the handle next.
-      const ssize_t got = read(fd, buffer, terminal ? size : std::min<size_t>(size, 1));
-      result = got > 0 ? got : (got < 0 && errno == EINTR) ? -2 : -1;
-      break;
-    }
-  }
-  if (terminal) tcsetattr(fd, TCSANOW, &saved);
-  return result;
-}
-
 WaitResult WaitReadableFor(int fd, int milliseconds) {
   struct pollfd waits[2] = {{BreakSignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
   const nfds_t count = fd >= 0 ? 2 : 1;

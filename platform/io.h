@@ -6,11 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-
-struct termios;
 
 namespace crvn::platform {
 
@@ -61,27 +58,7 @@ void DiscardTerminalInput(int fd);
 }  // namespace crvn::platform
 
 namespace crvn::platform {
-// Reads what a terminal has for us without waiting for Enter and without echo
-// (the terminal's mode is restored afterwards): waits at most `milliseconds`
-// (negative: without limit) for the first byte, then takes what has arrived,
-// up to `size` bytes (one byte when fd is no terminal). Returns the count, 0 when the time ran out,
-// -1 at end of input, -2 when a signal interrupted the wait.
-ssize_t ReadTerminalBytes(int fd, char* buffer, size_t size, int milliseconds);
-
-// While it lives, the terminal on fd neither echoes nor holds input back
-// until Enter, so keys typed between two reads are neither shown by the
-// terminal nor lost. Nothing happens when fd is no terminal.
-class RawTerminal {
- public:
-  explicit RawTerminal(int fd);
-  ~RawTerminal();
-  RawTerminal(const RawTerminal&) = delete;
-  RawTerminal& operator=(const RawTerminal&) = delete;
-
- private:
-  int fd_;
-  std::unique_ptr<::termios> saved_;  // the settings to restore; null when none
-};
+// Reading keys from a terminal: platform/terminal.h.
 
 enum class WaitResult { Ready, TimedOut, Break };
 // Waits at most `milliseconds` (negative: without limit) until fd has input

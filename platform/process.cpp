@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/terminal.h"
+
 namespace crvn::platform {
 
 std::string ExecutablePath() {
@@ -50,6 +52,8 @@ volatile sig_atomic_t terminateSignal = 0;
 void OnTerminate(int signal) {
   const int saved = errno;
   terminateSignal = signal;
+  // The shell ends at its next pump; the terminal is its user's again now.
+  RestoreTerminalModes();
   if (breakPipe[1] >= 0) {
     const char byte = 15;
     [[maybe_unused]] ssize_t ignored = write(breakPipe[1], &byte, 1);
@@ -92,7 +96,10 @@ bool BreakSignalPending() { return breakSignal != 0 || terminateSignal != 0; }
 const char* ProcessEnv(const char* name) { return getenv(name); }
 void UnsetProcessEnv(const char* name) { unsetenv(name); }
 
-void ExitProcess(int code) { _exit(code); }
+void ExitProcess(int code) {
+  RestoreTerminalModes();
+  _exit(code);
+}
 
 }  // namespace crvn::platform
 

@@ -10,11 +10,13 @@
 #include "platform/clock.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
 #include "shell/console/codepage.h"
 #include "shell/console/console_keys.h"
+#include "shell/console/key_codes.h"
 #include "shell/console/screen.h"
 #include "shell/interp/shell.h"
 
@@ -94,6 +96,7 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
   // FrontEnd
   void Pump(bool) override {
     if (platform::TerminateSignalPending()) TerminateShell();
+    if (resizes_ != platform::TerminalResizeCount()) TakeResize();
     if (platform::TakeBreakSignal()) HandleCtrlC();
   }
 
@@ -121,8 +124,14 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
     // The buffer keeps what the terminal shows, for reading it back.
     if (!sized_) {
       sized_ = true;
+      // From now on the buffer follows the terminal's size changes.
+      platform::WatchTerminalResize();
+      resizes_ = platform::TerminalResizeCount();
       const platform::TerminalSize size = platform::TerminalSizeOf(fd);
-      if (size.columns > 0 && size.rows > 0) ScreenSetWindowSize(size.columns, size.rows);
+      if (size.columns > 0 && size.rows > 0) {
+        ScreenSetWindowSize(size.columns, size.rows);
+        size_ = size;
+      }
     }
     ScreenWrite(text, attribute, 0);
     if (attribute <= 0) {
@@ -152,11 +161,22 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
     }
   }
 
+  // Ctrl+C is the break. A resize is a key only for a reader that asks for
+  // it (ConsoleKeyOptions), once the buffer has the new size.
   int ReadConsoleKey() override {
+    platform::WatchTerminalResize();
+    const int resizes = ConsoleResizeCount();
     while (true) {
       Pump(false);
+      if ((ConsoleKeyOptions() & kConsoleKeyResize) && ConsoleResizeCount() != resizes)
+        return kResizeKey;
       const int key = ReadTerminalKeyCode(0);
-      if (key != kKeyInterrupted) return key;
+      if (key == kKeyInterrupted || key == kResizeKey) continue;  // the pump takes either
+      if (key == kBreakKey) {
+        DiscardTypeAhead();
+        HandleCtrlC();
+      }
+      return key;
     }
   }
 
@@ -218,8 +238,24 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
   }
 
  private:
+  static constexpr int kBreakKey = 3;
+
+  // The terminal's size changed: the buffer takes the new size (counted for
+  // the line editor when it differs).
+  void TakeResize() {
+    resizes_ = platform::TerminalResizeCount();
+    const platform::TerminalSize size = platform::TerminalSizeOf(IsConsole(1) ? 1 : 0);
+    if (size.columns <= 0 || size.rows <= 0) return;
+    if (size.columns == size_.columns && size.rows == size_.rows) return;
+    size_ = size;
+    ScreenSetWindowSize(size.columns, size.rows);
+    CountConsoleResize();
+  }
+
   int known_[3] = {0, 0, 0};  // 0 unknown, 1 console, 2 not
   bool sized_ = false;
+  platform::TerminalSize size_;  // the size the buffer was given last
+  unsigned resizes_ = 0;         // the terminal's size changes taken
 };
 
 PlainConsole gPlain;

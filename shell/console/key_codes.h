@@ -5,15 +5,23 @@
 //
 //   1 to 127              an ASCII character (control characters included)
 //   128 to 255            a byte of the single-byte code page in use (CHCP 437,
-//                         850): only a terminal that sends such bytes gives them
+//                         850), read from redirected input; a terminal sends
+//                         UTF-8, whose characters come as kUnicodeKey + c
 //   256 to 511            an extended key: 256 + its scan code (F1 is 315,
 //                         Ctrl+Up 397), as the key substitution table and the
 //                         keystroke aliases name them
 //   kToolBarKey           a tool-bar button was pressed
-//   kPasteKey             a block of pasted text (TypedKey::text holds it)
+//   kPasteKey             a block of pasted text (TypedKey::text holds it, in
+//                         the current code page, line ends as LF)
+//   kResizeKey            the console's size changed while a key was awaited:
+//                         redraw (not a key the user typed)
 //   kUnicodeKey + c       any character c beyond ASCII, in any code page: the
 //                         bit 0x01000000 keeps every character apart from the
 //                         extended keys (U+0140 is not Ctrl+...; U+013B is not F1)
+//
+// kPasteKey and kResizeKey reach only readers that ask for them
+// (ConsoleKeyMode's options, shell/console/console_keys.h); every other
+// reader gets a paste as its characters and never sees a resize.
 //
 // Key buffer entries use the same character form (kUnicodeKey + c, checked
 // before the design's extended-key test "low byte 0"), so that a character
@@ -27,6 +35,7 @@ namespace crvn {
 constexpr int kExtendedKeyBase = 256;
 constexpr int kToolBarKey = 0xFEDC;
 constexpr int kPasteKey = 0xFEDD;
+constexpr int kResizeKey = 0xFEDE;
 constexpr int kUnicodeKey = 0x01000000;
 
 constexpr bool IsUnicodeKey(int key) { return (key & kUnicodeKey) != 0; }
