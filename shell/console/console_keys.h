@@ -15,6 +15,11 @@
 //     its code point); malformed UTF-8 gives U+FFFD for each broken part;
 //     NUL is dropped
 //   - Backspace, whether the terminal sends DEL (127) or ^H: 8
+//   - Ctrl with a letter: its control character. Key mode has no signal and
+//     no end-of-input characters: Ctrl+C is 3 (the plain front end's key
+//     read turns it into the break), Ctrl+D is 4 (the line editor takes it
+//     on an empty line for the end of input, as the terminal's own line
+//     editing does), Ctrl+Z is 26
 //   - Enter: CR (13), also when a LF follows it; a LF alone (Ctrl+J, and
 //     Ctrl+Enter on the terminals that send it) is Ctrl+Enter (10), as are
 //     ESC [ 13 ; 5 u and ESC [ 27 ; 5 ; 13 ~

@@ -292,21 +292,15 @@ class Pty {
     if (master >= 0) close(master);
     close(slave);
   }
-  // Types `bytes` from a thread of its own, since a long paste fills the
-  // terminal's queue before the reader takes it.
+  // Types `bytes` and returns once they are in the terminal's queue.
   void Type(std::string bytes) {
-    if (writer_.joinable()) writer_.join();
-    writer_ = std::thread([this, bytes = std::move(bytes)] {
-      size_t at = 0;
-      while (at < bytes.size()) {
-        const ssize_t n = write(master, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) return;
-        at += static_cast<size_t>(n);
-      }
-    });
+    TypeInBackground(std::move(bytes));
     writer_.join();
   }
+  // Types `bytes` from a thread of its own, since a long paste fills the
+  // terminal's queue before the reader takes it.
   void TypeInBackground(std::string bytes) {
+    if (writer_.joinable()) writer_.join();
     writer_ = std::thread([this, bytes = std::move(bytes)] {
       size_t at = 0;
       while (at < bytes.size()) {
