@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -541,8 +542,10 @@ TEST(KeyMode, ACrashGivesTheTerminalBack) {
       {"a fault (SIGSEGV)",
        [](int slave) {
          platform::RawTerminal keys(slave, true);
-         volatile int* volatile nowhere = nullptr;
-         *nowhere = 1;
+         // A page that may not be touched (not null, which the sanitizers
+         // would catch before the fault).
+         void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile int*>(page) = 1;
        }},
       {"abort (SIGABRT)",
        [](int slave) {
