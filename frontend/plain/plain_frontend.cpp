@@ -176,6 +176,9 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
         DiscardTypeAhead();
         HandleCtrlC();
       }
+      // A resize that came with the key: the buffer has the new size when
+      // the reader gets the key.
+      if (resizes_ != platform::TerminalResizeCount()) TakeResize();
       return key;
     }
   }

@@ -146,7 +146,10 @@ int ConsoleKeyOptions();
 // Counts the console's size changes: the line editor compares it between two
 // keys to learn that the console was resized (the screen model's size, which
 // ScreenWidth and ScreenLastVisibleRow give, is the new one then) and redraws.
-// The front ends count each change they apply to the screen model.
+// kResizeKey comes only for a change while the reader waits; one that comes
+// together with a key is counted before the key is given, without a
+// kResizeKey of its own. The front ends count each change they apply to the
+// screen model.
 int ConsoleResizeCount();
 void CountConsoleResize();
 

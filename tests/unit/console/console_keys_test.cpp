@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,11 +18,14 @@
 #include <string>
 #include <thread>
 
+#include "frontend/plain/plain_frontend.h"
 #include "platform/child.h"
 #include "platform/terminal.h"
+#include "shell/base/brk.h"
 #include "shell/base/frontend.h"
 #include "shell/console/key_codes.h"
 #include "shell/console/keys.h"
+#include "shell/console/screen.h"
 
 namespace crvn {
 namespace {
@@ -688,6 +692,129 @@ TEST(CursorQuery, ADumbTerminalIsNotAsked) {
     EXPECT_EQ(code, 0) << (term ? term : "(unset)");
     EXPECT_EQ(pty.Written(), "") << "no query sent";
   }
+}
+
+// ---- The plain front end's key read ------------------------------------------------
+
+// Runs `body` in a child whose controlling terminal is the slave (its
+// handles 0, 1 and 2; TERM=xterm), with the plain front end, while `parent`
+// runs here; the child's exit code. The child tells the parent through its
+// argument when it waits for keys.
+int AtPlainTerminal(Pty& pty, int (*body)(int toParent),
+                    const std::function<void(int fromChild)>& parent) {
+  int ends[2];
+  if (pipe(ends) != 0) return 101;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    setsid();
+    ioctl(pty.slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
+    setenv("TERM", "xterm", 1);
+    SetFrontEnd(&PlainFrontEnd());
+    PlainFrontEnd().HandlesChanged();
+    platform::WatchTerminalResize();
+    _exit(body(ends[1]));
+  }
+  close(ends[1]);
+  parent(ends[0]);
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// Waits until the child says it reads keys.
+bool ChildReads(int fromChild) {
+  char ready;
+  return read(fromChild, &ready, 1) == 1;
+}
+
+void Resize(Pty& pty, int columns, int rows) {
+  const winsize size = {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                        0};
+  ioctl(pty.master, TIOCSWINSZ, &size);
+}
+
+TEST(PlainKeys, AResizeIsAKeyForAReaderThatAsksAndTheScreenHasTheNewSize) {
+  Pty pty;
+  const int code = AtPlainTerminal(
+      pty,
+      [](int toParent) {
+        ConsoleKeyMode keys(kConsoleKeyResize);
+        const int before = ConsoleResizeCount();
+        if (write(toParent, "r", 1) != 1) return 1;
+        if (ActiveFrontEnd().ReadConsoleKey() != kResizeKey) return 2;
+        if (ScreenWidth() != 100 || ScreenLastVisibleRow() != 29) return 3;
+        return ConsoleResizeCount() == before + 1 ? 0 : 4;
+      },
+      [&](int fromChild) {
+        if (ChildReads(fromChild)) Resize(pty, 100, 30);
+      });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(PlainKeys, AResizeIsNoKeyForAReaderThatDoesNotAsk) {
+  Pty pty;
+  const int code = AtPlainTerminal(
+      pty,
+      [](int toParent) {
+        ConsoleKeyMode keys;
+        if (write(toParent, "r", 1) != 1) return 1;
+        if (ActiveFrontEnd().ReadConsoleKey() != 'q') return 2;  // the key after the resize
+        return ScreenWidth() == 90 ? 0 : 3;
+      },
+      [&](int fromChild) {
+        if (!ChildReads(fromChild)) return;
+        Resize(pty, 90, 20);
+        pty.Type("q");
+      });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(PlainKeys, CtrlCReadAsAKeyIsTheBreakAndTheKeysTypedAfterItAreGone) {
+  Pty pty;
+  const int code = AtPlainTerminal(
+      pty,
+      [](int toParent) {
+        ConsoleKeyMode keys;
+        if (write(toParent, "r", 1) != 1) return 1;
+        try {
+          ActiveFrontEnd().ReadConsoleKey();
+        } catch (const BreakUnwinding&) {
+          return TerminalKeysWaiting() ? 3 : 0;
+        }
+        return 2;
+      },
+      [&](int fromChild) {
+        if (ChildReads(fromChild)) pty.Type("\x03typed after");
+      });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(PlainKeys, APasteIsOneKeyForAReaderThatAsksAndTheTerminalIsAskedToMarkIt) {
+  Pty pty;
+  const int code = AtPlainTerminal(
+      pty,
+      [](int toParent) {
+        ConsoleKeyMode keys(kConsoleKeyPaste);
+        if (write(toParent, "r", 1) != 1) return 1;
+        const TypedKey paste = ReadTypedKey(kReadNoEchoConsole);
+        if (paste.code != kPasteKey) return 2;
+        return paste.text == "dir\nver\n" ? 0 : 3;
+      },
+      [&](int fromChild) {
+        if (!ChildReads(fromChild)) return;
+        std::string asked;
+        char buffer[64];
+        while (asked.find("\x1b[?2004h") == std::string::npos) {
+          const ssize_t n = read(pty.master, buffer, sizeof buffer);
+          if (n <= 0) return;
+          asked.append(buffer, static_cast<size_t>(n));
+        }
+        pty.Type("\x1b[200~dir\rver\r\x1b[201~");
+      });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace
