@@ -26,6 +26,15 @@ int ReadAnswerKey() {
 
 int Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
+// The answers are ASCII letters: a key of 256 and above (an extended key, or
+// a character beyond ASCII typed in the window) is none, and is not shown
+// either, since its low byte is no character of its own.
+bool ShownKey(int key) { return key >= ' ' && key < 256; }
+bool AnswerKey(int key, std::string_view keys) {
+  const int upper = Upper(key);
+  return key < 256 && upper != '/' && keys.find(static_cast<char>(upper)) != std::string_view::npos;
+}
+
 }  // namespace
 
 int YesNoPrompt(std::string_view prompt, std::string_view keys) {
@@ -41,13 +50,13 @@ int YesNoPrompt(std::string_view prompt, std::string_view keys) {
     }
     const int upper = Upper(key);
     const char shown = static_cast<char>(key);
-    if (upper != '/' && keys.find(static_cast<char>(upper)) != std::string_view::npos) {
+    if (AnswerKey(key, keys)) {
       WriteHandle(handle, std::string_view(&shown, 1));
       WriteHandle(handle, "\n");
       return upper;
     }
     // A key that is not an answer is shown and taken back.
-    if (key >= ' ') {
+    if (ShownKey(key)) {
       WriteHandle(handle, std::string_view(&shown, 1));
       WriteHandle(handle, "\b \b");
     }
@@ -63,12 +72,12 @@ int ReadAnswer(std::string_view keys, int handle) {
     }
     const int upper = Upper(key);
     const char shown = static_cast<char>(key);
-    if (key >= ' ') WriteHandle(handle, std::string_view(&shown, 1));
-    if (keys.find(static_cast<char>(upper)) != std::string_view::npos) {
+    if (ShownKey(key)) WriteHandle(handle, std::string_view(&shown, 1));
+    if (key < 256 && keys.find(static_cast<char>(upper)) != std::string_view::npos) {
       WriteHandle(handle, "\n");
       return upper;
     }
-    if (key >= ' ') WriteHandle(handle, "\b \b");
+    if (ShownKey(key)) WriteHandle(handle, "\b \b");
     ActiveFrontEnd().DiscardTypeAhead();
     ActiveFrontEnd().Sound(440, 100);
   }

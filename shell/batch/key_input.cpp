@@ -18,6 +18,7 @@
 #include "shell/batch/handlers.h"
 #include "shell/config/options.h"
 #include "shell/console/console_keys.h"
+#include "shell/console/key_codes.h"
 #include "shell/console/keys.h"
 #include "shell/stores/environment.h"
 #include "shell/stores/stores.h"
@@ -156,6 +157,10 @@ bool KeyArrivesInTime(const KeyRequest& request) {
 // terminal (which turns CR into LF).
 int Normalised(int key) { return key == 10 ? kEnterKey : key; }
 
+// A character of the page (up to `last`), or one beyond ASCII that came
+// whole (kUnicodeKey + its code point: the window's, a terminal's UTF-8).
+bool IsCharacterKey(int key, int last) { return (key >= ' ' && key <= last) || IsUnicodeKey(key); }
+
 bool MaskAccepts(std::string_view mask, int key) {
   for (size_t at = 0; at < mask.size(); ++at) {
     if (mask[at] == '[') {
@@ -165,6 +170,11 @@ bool MaskAccepts(std::string_view mask, int key) {
         at = close;
         continue;
       }
+    }
+    if (IsUnicodeKey(key)) {
+      const std::string text = KeyText(key);
+      if (!text.empty() && mask.substr(at).starts_with(text)) return true;
+      continue;
     }
     if (key < 256 && AsciiUpper(mask[at]) == AsciiUpper(static_cast<char>(key))) return true;
   }
@@ -182,7 +192,7 @@ bool KeyAccepted(const KeyRequest& request, int key) {
 std::string KeyValue(const TypedKey& key) {
   const int code = Normalised(key.code);
   if (code == kEnterKey) return "@" + std::to_string(kEnterScanCode);
-  if (code >= 256) return "@" + std::to_string(code - 256);
+  if (code >= 256 && !IsUnicodeKey(code)) return "@" + std::to_string(code - 256);
   return key.text;
 }
 
@@ -200,7 +210,7 @@ int ReadOneKey(const KeyRequest& request) {
     const TypedKey key = ReadTypedKey(kReadNoEchoConsole);
     if (key.code < 0) return 2;
     if (key.code == static_cast<int>(kToolBarMarker)) continue;
-    const bool shown = shows && key.code >= ' ' && key.code <= 254;
+    const bool shown = shows && IsCharacterKey(key.code, 254);
     if (shown) WriteHandle(kStdOut, key.text);
     if (KeyAccepted(request, Normalised(key.code))) {
       if (!(request.switches & kNoLineEnd)) WriteHandle(kStdOut, "\n");
@@ -253,7 +263,7 @@ int ReadOneLine(const KeyRequest& request) {
       WriteHandleColour(kStdOut, "\b \b", colours);
       continue;
     }
-    const bool refused = key.code < ' ' || key.code > 0xFF || key.code == 0x7F ||
+    const bool refused = !IsCharacterKey(key.code, 0xFF) || key.code == 0x7F ||
                          CharacterCount(line) >= request.maximum ||
                          ((request.switches & kDigitsOnly) && !IsAsciiDigit(key.text[0]));
     if (refused) {

@@ -4,6 +4,7 @@
 
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
+#include "shell/console/key_codes.h"
 
 namespace crvn {
 
@@ -12,6 +13,15 @@ constexpr size_t kRingSize = 256;
 std::array<uint32_t, kRingSize> gRing{};
 size_t gWrite = 0, gRead = 0;
 }  // namespace
+
+uint32_t CharacterEntry(char32_t c) { return static_cast<uint32_t>(CharacterKey(c)); }
+
+uint32_t KeyEntry(int keyCode) {
+  if (keyCode == kToolBarKey) return kToolBarMarker;
+  if (IsExtendedKey(keyCode)) return static_cast<uint32_t>(keyCode - kExtendedKeyBase) << 8;
+  const char32_t c = KeyCharacter(keyCode);
+  return c != 0 ? CharacterEntry(c) : 0;
+}
 
 int PutKey(uint32_t entry) {
   const size_t next = (gWrite + 1) % kRingSize;
@@ -35,6 +45,8 @@ uint32_t GetKey(int mode) {
   gRead = (gRead + 1) % kRingSize;
   if (mode == 0) return entry;
   if (entry == kToolBarMarker) return entry;
+  // Before the low-byte test: a character's code point may end in 0.
+  if (IsUnicodeKey(static_cast<int>(entry))) return entry;
   if ((entry & 0xFF) == 0) return 256 + ((entry >> 8) & 0xFF);
   if ((entry & 0xFF) == 13) return 10;
   return entry & 0xFF;

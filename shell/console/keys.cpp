@@ -9,6 +9,7 @@
 #include "shell/base/output.h"
 #include "shell/config/options.h"
 #include "shell/console/key_buffer.h"
+#include "shell/console/key_codes.h"
 #include "shell/console/screen.h"
 
 namespace crvn {
@@ -81,7 +82,9 @@ int KeyFromWindow(const WindowKeystroke& k) {
   if (k.character != 0 && !(k.ctrl && k.character < 0x80 &&
                             ((k.character | 0x20) >= 'a' && (k.character | 0x20) <= 'z'))) {
     if (k.character == 3) return kKeyBreak;
-    return Store(k.character & 0xFFFF, k);
+    // No code point beyond Unicode's, and no half of a surrogate pair.
+    if (k.character > 0x10FFFF || (k.character >= 0xD800 && k.character <= 0xDFFF)) return 0;
+    return Store(CharacterEntry(k.character), k);
   }
   // Ctrl with a letter: the character's low five bits; Ctrl+C breaks.
   if (k.character != 0) {
@@ -151,9 +154,13 @@ int ReadKey(int flags) {
     }
   }
   if ((flags & kReadUpper) && key >= 'a' && key <= 'z') key -= 32;
-  if (!(flags & (kReadNoEchoConsole | kReadFromBuffer)) && key >= 32 && key < 256) {
-    const char c = static_cast<char>(key);
-    WriteHandle(kStdOut, std::string_view(&c, 1));
+  if (!(flags & (kReadNoEchoConsole | kReadFromBuffer))) {
+    if (IsUnicodeKey(key)) {
+      WriteHandle(kStdOut, KeyText(key));
+    } else if (key >= 32 && key < 256) {
+      const char c = static_cast<char>(key);
+      WriteHandle(kStdOut, std::string_view(&c, 1));
+    }
   }
   if (flags & kReadNewLine) NewLine();
   return key;

@@ -3,10 +3,11 @@
 //
 // The window front end turns each key event of its toolkit into a
 // WindowKeystroke and hands it to KeyFromWindow, which stores buffer entries
-// (characters, or extended keys with their scan code in bits 8-15) in a ring
-// of 256. Ctrl+C and Ctrl+Break are not stored: they come back as 3 and the
-// front end records a break that the pump turns into BreakUnwind. The line
-// editor and the viewers read the buffer with GetKey and ReadKey.
+// (characters with their whole code point, or extended keys with their scan
+// code in bits 8-15; key_buffer.h) in a ring of 256. Ctrl+C and Ctrl+Break
+// are not stored: they come back as 3 and the front end records a break that
+// the pump turns into BreakUnwind. The line editor and the viewers read the
+// buffer with GetKey and ReadKey.
 
 #include <cstdint>
 

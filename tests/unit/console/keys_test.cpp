@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/config/options.h"
+#include "shell/console/key_codes.h"
 #include "shell/console/screen.h"
 
 namespace crvn {
@@ -75,7 +76,18 @@ TEST_F(KeysTest, KeystrokesBecomeKeyCodes) {
          return k;
        }(),
        -1},
-      {"a non-ASCII character keeps its 16-bit value in the raw entry", Char(U'\u00e9'), 0xe9},
+      {"a Latin-1 character must keep its code point", Char(U'\u00e9'), kUnicodeKey | 0xe9},
+      {"a CJK character must keep its code point, not its low byte", Char(U'\u6f22'),
+       kUnicodeKey | 0x6f22},
+      {"a character ending in a 0 byte must not be taken for an extended key (F1)", Char(U'\u3b00'),
+       kUnicodeKey | 0x3b00},
+      {"a character beyond the BMP must keep its code point", Char(U'\U0001f600'),
+       kUnicodeKey | 0x1f600},
+      {"a character whose low byte is 13 must not read as Enter", Char(U'\u010d'),
+       kUnicodeKey | 0x10d},
+      {"Ctrl with a letter beyond ASCII is the character", Char(U'\u00e9', true),
+       kUnicodeKey | 0xe9},
+      {"half a surrogate pair is no character", Char(0xd800), -1},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.keystroke), c.code) << c.fault;
 }
@@ -110,6 +122,28 @@ TEST_F(KeysTest, RingHolds255EntriesAndRepeatsCount) {
   EXPECT_EQ(PutKey('b'), 2);  // full: dropped
   for (int i = 0; i < 255; ++i) EXPECT_EQ(GetKey(0), static_cast<uint32_t>('a'));
   EXPECT_FALSE(KeyAvailable());
+}
+
+// A KeyCode put back into the buffer (keys a program left unread) reads as
+// the same key.
+TEST_F(KeysTest, KeyCodesGoBackIntoTheBufferAsTheSameKeys) {
+  struct Case {
+    const char* fault;
+    int code, reads;
+  } cases[] = {
+      {"an ASCII character", 'd', 'd'},
+      {"a character beyond ASCII keeps its code point", kUnicodeKey | 0x6f22, kUnicodeKey | 0x6f22},
+      {"an extended key keeps its scan code", 328, 328},
+      {"the tool-bar key stays the marker", kToolBarKey, kToolBarKey},
+      {"a byte of the single-byte page becomes its character", 0x82, kUnicodeKey | 0xe9},
+  };
+  ASSERT_TRUE(SetCodePage(kCodePage437));
+  for (const Case& c : cases) {
+    ASSERT_EQ(PutKey(KeyEntry(c.code)), 0);
+    EXPECT_EQ(static_cast<int>(GetKey(1)), c.reads) << c.fault;
+  }
+  SetCodePage(kCodePageUtf8);
+  EXPECT_EQ(KeyEntry(kPasteKey), 0u) << "a paste is no single entry";
 }
 
 TEST_F(KeysTest, ReadKeySwapsScrollKeysWhenAsked) {
