@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/pty.h"
 #include "shell/console/keys.h"
+#include "shell/console/popup.h"
 
 namespace crvn {
 
@@ -30,6 +31,13 @@ void* const gKeptForTheWindow[] = {reinterpret_cast<void*>(&KeyFromWindow),
                                    reinterpret_cast<void*>(&platform::ReadConsolePty),
                                    reinterpret_cast<void*>(&platform::WriteConsolePty),
                                    reinterpret_cast<void*>(&platform::VersionOf)};
+// The popup's model, which the window drives (a reference to one of its
+// members keeps all of them).
+struct KeptPopupMembers {
+  bool (PopupState::*handleKey)(int);
+};
+extern const KeptPopupMembers gKeptPopupForTheWindow;
+const KeptPopupMembers gKeptPopupForTheWindow{&PopupState::HandleKey};
 
 WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
   WindowFrontEnd result;

@@ -10,7 +10,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -26,17 +29,22 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/qt/key_events.h"
+#include "frontend/qt/popup_window.h"
 #include "frontend/qt/terminal_keys.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/pty.h"
 #include "shell/base/brk.h"
 #include "shell/base/country.h"
+#include "shell/base/settings.h"
 #include "shell/config/options.h"
 #include "shell/console/codepage.h"
 #include "shell/console/console_keys.h"
 #include "shell/console/key_buffer.h"
+#include "shell/console/key_codes.h"
 #include "shell/console/keys.h"
+#include "shell/console/popup.h"
 #include "shell/console/screen_buffer.h"
 #include "shell/interp/shell.h"
 
@@ -80,61 +88,6 @@ void ColorsOf(const ScreenBuffer& screen, uint8_t attribute, QColor& foreground,
   background = ColorOf(palette[(attribute >> 4) & 0x0F]);
 }
 
-VirtualKey VirtualKeyOf(int key, bool ctrl) {
-  switch (key) {
-    case Qt::Key_Shift: return VirtualKey::Shift;
-    case Qt::Key_Control: return VirtualKey::Ctrl;
-    case Qt::Key_Alt: return VirtualKey::Alt;
-    case Qt::Key_AltGr: return VirtualKey::AltGr;
-    case Qt::Key_Pause: return ctrl ? VirtualKey::Break : VirtualKey::Pause;
-    case Qt::Key_Cancel: return VirtualKey::Break;
-    case Qt::Key_CapsLock: return VirtualKey::CapsLock;
-    case Qt::Key_NumLock: return VirtualKey::NumLock;
-    case Qt::Key_Escape: return VirtualKey::Esc;
-    case Qt::Key_Tab: return VirtualKey::Tab;
-    case Qt::Key_Backtab: return VirtualKey::BackTab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VirtualKey::Enter;
-    case Qt::Key_Backspace: return VirtualKey::Backspace;
-    case Qt::Key_PageUp: return VirtualKey::PageUp;
-    case Qt::Key_PageDown: return VirtualKey::PageDown;
-    case Qt::Key_End: return VirtualKey::End;
-    case Qt::Key_Home: return VirtualKey::Home;
-    case Qt::Key_Left: return VirtualKey::Left;
-    case Qt::Key_Up: return VirtualKey::Up;
-    case Qt::Key_Right: return VirtualKey::Right;
-    case Qt::Key_Down: return VirtualKey::Down;
-    case Qt::Key_Insert: return VirtualKey::Insert;
-    case Qt::Key_Delete: return VirtualKey::Delete;
-    default: break;
-  }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-    return static_cast<VirtualKey>(static_cast<int>(VirtualKey::F1) + (key - Qt::Key_F1));
-  return VirtualKey::None;
-}
-
-WindowKeystroke KeystrokeOf(const QKeyEvent& event) {
-  WindowKeystroke k;
-  const Qt::KeyboardModifiers modifiers = event.modifiers();
-  k.shift = modifiers & Qt::ShiftModifier;
-  k.ctrl = modifiers & Qt::ControlModifier;
-  k.alt = modifiers & Qt::AltModifier;
-  const int key = event.key();
-  k.key = VirtualKeyOf(key, k.ctrl);
-  k.deadKey = key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
-  const quint32 native = event.nativeScanCode();
-  // X11 key codes are the kernel's scan codes plus 8.
-  if (native > 8 && native < 264) k.hardwareScan = static_cast<uint8_t>(native - 8);
-  if (k.key != VirtualKey::None) return k;  // a key with a name carries no character
-  if (k.ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
-    k.character = static_cast<char32_t>((k.shift ? 'A' : 'a') + (key - Qt::Key_A));
-    return k;
-  }
-  const QList<uint> text = event.text().toUcs4();
-  if (!text.isEmpty() && text.front() >= 0x20 && text.front() != 0x7F) k.character = text.front();
-  return k;
-}
-
 }  // namespace
 
 // ---- The text area ---------------------------------------------------------------------
@@ -144,7 +97,9 @@ class TextArea final : public QWidget {
   TextArea(WindowConsole& console, QWidget* parent) : QWidget(parent), console_(console) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Input methods compose here as in any text field: dead keys, compose
+    // sequences and the input methods of East Asian scripts.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     ChoosePointer();
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics metrics(font());
@@ -170,6 +125,8 @@ class TextArea final : public QWidget {
     blinkOn_ = true;
     blink_.start();  // a moved cursor shows at once
     UpdateCursorCell();
+    // An input method's candidate window follows the cursor.
+    if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
   }
 
  protected:
@@ -184,7 +141,6 @@ class TextArea final : public QWidget {
     const int left = view.LeftColumn();
     const int columns = view.VisibleColumns() + 1;  // a partly shown column too
     const uint8_t inverse = screen.InverseAttribute();
-    QString run;
     for (int r = firstRow; r <= lastRow; ++r) {
       const ScreenRowView row = view.ShownRow(r);
       const int storeRow = view.TopRow() + r;
@@ -198,25 +154,24 @@ class TextArea final : public QWidget {
         int stop = c + 1;
         while (stop < end && row.attributes[stop] == attribute && selected(stop) == isSelected)
           ++stop;
-        run.clear();
-        for (int i = c; i < stop; ++i) {
-          const char32_t ch = row.text[i];
-          run += QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1);
-        }
-        // Control characters stored in cells show as blanks.
-        for (QChar& q : run)
-          if (q.unicode() < 0x20) q = QLatin1Char(' ');
         QColor foreground, background;
         ColorsOf(screen, isSelected ? inverse : attribute, foreground, background);
         const QRect cells((c - left) * cellWidth_, y, (stop - c) * cellWidth_, cellHeight_);
         painter.fillRect(cells, background);
         painter.setPen(foreground);
-        // One cell per character, whatever the font's own advance.
-        for (int i = 0; i < run.size(); ++i)
-          painter.drawText(cells.left() + i * cellWidth_, y + ascent_, QString(run[i]));
+        // One cell per character (a character beyond the BMP too), whatever
+        // the font's own advance; control characters stored in cells show as
+        // blanks.
+        for (int i = c; i < stop; ++i) {
+          const char32_t ch = row.text[i];
+          if (ch <= 0x20) continue;
+          painter.drawText(cells.left() + (i - c) * cellWidth_, y + ascent_,
+                           QString::fromUcs4(&ch, 1));
+        }
         c = stop;
       }
     }
+    if (!preedit_.isEmpty()) PaintPreedit(painter, screen);
     if (cursorShown_ && blinkOn_ && hasFocus()) {
       const QRect cell = CursorRect();
       const int width =
@@ -229,8 +184,42 @@ class TextArea final : public QWidget {
   void resizeEvent(QResizeEvent*) override { LayoutCells(); }
 
   void keyPressEvent(QKeyEvent* event) override {
-    console_.KeyPressed(*event);
+    // While a popup is open its list has the keys.
+    if (QWidget* list = console_.PopupFocus())
+      QCoreApplication::sendEvent(list, event);
+    else
+      console_.KeyPressed(*event);
     event->accept();
+  }
+
+  // What an input method composes is shown at the cursor until it is
+  // committed (then it is typed) or given up.
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    UpdatePreeditRow();
+    preedit_ = event->preeditString().toUcs4();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes())
+      if (a.type == QInputMethodEvent::Cursor)
+        preeditCursor_ = std::clamp(CodePointsBefore(event->preeditString(), a.start), 0,
+                                    static_cast<int>(preedit_.size()));
+    UpdatePreeditRow();
+    if (!event->commitString().isEmpty()) console_.TextCommitted(event->commitString());
+    event->accept();
+  }
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    switch (query) {
+      case Qt::ImEnabled: return true;
+      case Qt::ImCursorRectangle: return CursorRect();
+      case Qt::ImFont: return font();
+      case Qt::ImCursorPosition:
+      case Qt::ImAnchorPosition: return 0;
+      case Qt::ImSurroundingText:
+      case Qt::ImCurrentSelection: return QString();
+      // A command line: no corrections, no capitals of their own.
+      case Qt::ImHints: return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+      default: return QWidget::inputMethodQuery(query);
+    }
   }
 
   void wheelEvent(QWheelEvent* event) override {
@@ -248,17 +237,48 @@ class TextArea final : public QWidget {
   // The pointer follows the IBeamCursor option, looked at again whenever
   // the pointer comes in.
   void enterEvent(QEnterEvent*) override { ChoosePointer(); }
-  void focusInEvent(QFocusEvent*) override { UpdateCursorCell(); }
+  void focusInEvent(QFocusEvent*) override {
+    UpdateCursorCell();
+    // The open popup keeps the focus: a click on the text gives it back.
+    if (QWidget* list = console_.PopupFocus())
+      QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+  }
   void focusOutEvent(QFocusEvent*) override { UpdateCursorCell(); }
   // Tab is a key of the shell, not a move to another widget.
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
   void ChoosePointer() { setCursor(gOptions->IBeamCursor ? Qt::IBeamCursor : Qt::ArrowCursor); }
+  // The cell of the cursor; while an input method composes, the cell of its
+  // cursor in the text composed.
   QRect CursorRect() const {
     const ScreenView& view = console_.View();
-    return QRect((cursorColumn_ - view.LeftColumn()) * cellWidth_,
+    return QRect((cursorColumn_ + preeditCursor_ - view.LeftColumn()) * cellWidth_,
                  (cursorRow_ - view.TopRow()) * cellHeight_, cellWidth_, cellHeight_);
+  }
+  void UpdatePreeditRow() {
+    if (preedit_.isEmpty()) return;
+    const QRect cell = CursorRect();
+    update(QRect(0, cell.top(), width(), cell.height()));
+  }
+  static int CodePointsBefore(const QString& text, int units) {
+    return static_cast<int>(text.left(units).toUcs4().size());
+  }
+  // The composed text over the cells from the cursor on, a cell a character,
+  // underlined as text fields show it.
+  void PaintPreedit(QPainter& painter, const ScreenBuffer& screen) {
+    const ScreenView& view = console_.View();
+    const int x = (cursorColumn_ - view.LeftColumn()) * cellWidth_;
+    const int y = (cursorRow_ - view.TopRow()) * cellHeight_;
+    const QRect cells(x, y, static_cast<int>(preedit_.size()) * cellWidth_, cellHeight_);
+    const QColor foreground = ColorOf(screen.DefaultForeground());
+    painter.fillRect(cells, ColorOf(screen.DefaultBackground()));
+    painter.setPen(foreground);
+    for (qsizetype i = 0; i < preedit_.size(); ++i) {
+      const char32_t c = preedit_[i];
+      painter.drawText(x + static_cast<int>(i) * cellWidth_, y + ascent_, QString::fromUcs4(&c, 1));
+    }
+    painter.drawLine(cells.left(), cells.bottom(), cells.right(), cells.bottom());
   }
   void UpdateCursorCell() {
     if (cursorShown_) update(CursorRect());
@@ -276,6 +296,8 @@ class TextArea final : public QWidget {
   int cellWidth_ = 8, cellHeight_ = 16, ascent_ = 12;
   bool cursorShown_ = false, blinkOn_ = true;
   int cursorRow_ = 0, cursorColumn_ = 0;
+  QList<uint> preedit_;    // what an input method composes, not typed yet
+  int preeditCursor_ = 0;  // its cursor, in characters
   int wheel_ = 0;
 };
 
@@ -469,16 +491,13 @@ void WindowConsole::EndProgram(bool keepTypedInput) {
         size_t used = 1;
         const int key = DecodeTerminalKey(std::string_view(typed).substr(i), true, used);
         i += std::max<size_t>(used, 1);
-        if (key >= 256)
-          PutKey(static_cast<uint32_t>(key - 256) << 8);
-        else if (key >= 0)
-          PutKey(static_cast<uint32_t>(key));
+        if (const uint32_t entry = key >= 0 ? KeyEntry(key) : 0) PutKey(entry);
         continue;
       }
       char32_t decoded[2];
       const int count = decoder.Feed(byte, decoded);
       ++i;
-      for (int k = 0; k < count; ++k) PutKey(decoded[k] & 0xFFFF);
+      for (int k = 0; k < count; ++k) PutKey(CharacterEntry(decoded[k]));
     }
   } else {
     platform::DiscardConsolePtyInput(pty_);
@@ -491,22 +510,75 @@ void WindowConsole::EndProgram(bool keepTypedInput) {
 }
 
 void WindowConsole::KeyPressed(const QKeyEvent& event) {
-  const WindowKeystroke keystroke = KeystrokeOf(event);
+  // A character beyond the BMP may come in two events, a half in each.
+  QString text = event.text();
+  if (highSurrogate_ != 0) {
+    if (!text.isEmpty() && text.front().isLowSurrogate()) text.prepend(QChar(highSurrogate_));
+    highSurrogate_ = 0;
+  }
+  if (text.size() == 1 && text.front().isHighSurrogate()) {
+    highSurrogate_ = text.front().unicode();
+    return;
+  }
+  // A Ctrl combination without a letter (Ctrl+[, Ctrl+\) comes as the
+  // control character the toolkit gives for it.
+  const char control = ControlCharacterOf(event);
+  for (const WindowKeystroke& keystroke : KeystrokesOf(event, text)) Deliver(keystroke, control);
+}
+
+void WindowConsole::TextCommitted(const QString& text) {
+  for (const WindowKeystroke& keystroke : TextKeystrokes(text)) Deliver(keystroke, 0);
+}
+
+void WindowConsole::Deliver(const WindowKeystroke& keystroke, char control) {
   // While output is held, a key only ends the hold, as ever; Pause and
   // Ctrl+Break stay the shell's.
   const bool shells = keystroke.key == VirtualKey::Pause || keystroke.key == VirtualKey::Break;
   if (ProgramInForeground() && pty_.master >= 0 && !ScreenPaused() && !shells) {
-    // A Ctrl combination without a letter (Ctrl+[, Ctrl+\) comes as the
-    // control character the toolkit gives for it.
-    const QString text = event.text();
-    const char control =
-        text.size() == 1 && text[0].unicode() < 0x20 ? static_cast<char>(text[0].unicode()) : 0;
     const bool application = TheScreen().ApplicationCursorKeys();
     for (int i = 0; i < std::max(1, keystroke.repeat); ++i)
       SendToProgram(TerminalKeyBytes(keystroke, control, application));
     return;
   }
   if (KeyFromWindow(keystroke) == kKeyBreak) RequestBreak();
+}
+
+QWidget* WindowConsole::PopupFocus() const { return popup_ ? popup_->List() : nullptr; }
+
+bool WindowConsole::RunPopup(PopupState& state) {
+  // Milliseconds of a tick of the beep's length.
+  constexpr unsigned kMillisecondsPerTick = 54;
+  auto* text = frame_->Text();
+  auto* popup = new PopupWindow(
+      state, text, QSize(text->CellWidth(), text->CellHeight()),
+      {[this] { RequestBreak(); },
+       [this] { Sound(Settings().beepFrequency, Settings().beepLength * kMillisecondsPerTick); }});
+  popup_ = popup;
+  // The popup gone with the window (it is the text area's child) is Esc.
+  const QMetaObject::Connection gone = QObject::connect(popup, &QObject::destroyed, [this, &state] {
+    popup_ = nullptr;
+    state.Close();
+  });
+  // Also when a break unwinds from the pump: the popup goes, the console
+  // has the focus again.
+  struct Closer {
+    WindowConsole& console;
+    QMetaObject::Connection gone;
+    QWidget* text;
+    ~Closer() {
+      QObject::disconnect(gone);
+      delete console.popup_;
+      console.popup_ = nullptr;
+      text->setFocus(Qt::OtherFocusReason);
+    }
+  };
+  {
+    Closer closer{*this, gone, text};
+    popup->Open();
+    while (state.exitKey() == kPopupOpen) Pump(true);
+  }
+  Pump(false);
+  return true;
 }
 
 void WindowConsole::SendToProgram(const std::string& bytes) {
@@ -551,10 +623,15 @@ std::string WindowConsole::ConsoleDevicePath() {
   return pty_.master >= 0 ? pty_.slavePath : FrontEnd::ConsoleDevicePath();
 }
 
-void WindowConsole::ConsoleResized(int, int rows) {
+void WindowConsole::ConsoleResized(int columns, int rows) {
   // Programs wrap at the line width, which may be wider than the window.
   platform::ResizeConsolePty(pty_, ScreenWidth(), rows);
   platform::SignalConsoleResized(foregroundProgram_);
+  // The line editor learns of it by the count (a change of pixels within
+  // the same cells is none).
+  if (columns != shownColumns_ || rows != shownRows_) CountConsoleResize();
+  shownColumns_ = columns;
+  shownRows_ = rows;
 }
 
 QWidget* WindowConsole::Frame() const { return frame_.get(); }
@@ -694,20 +771,31 @@ size_t WindowConsole::ReadConsoleLine(std::string& line, size_t limit) {
     if (key == 8) {
       if (line.empty()) continue;
       // A whole UTF-8 sequence goes at once.
-      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
-        line.pop_back();
+      if (CurrentCodePage() == kCodePageUtf8)
+        while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+          line.pop_back();
       line.pop_back();
       ScreenWrite("\b \b", -1, 0);
       continue;
     }
-    if (key < 0x20 || key == 0x7F || key > 0xFF || line.size() >= limit) continue;
-    const char byte = static_cast<char>(key);
-    line += byte;
-    ScreenWrite(std::string_view(&byte, 1), -1, 0);
+    const std::string text = KeyText(static_cast<int>(key));
+    if (text.empty() || key < 0x20 || key == 0x7F || line.size() + text.size() > limit) continue;
+    line += text;
+    ScreenWrite(text, -1, 0);
   }
 }
 
-int WindowConsole::ReadConsoleKey() { return static_cast<int>(GetKey(1)); }
+int WindowConsole::ReadConsoleKey() {
+  // A resize is a key only for a reader that asks for it (the line editor,
+  // which redraws at once), and only once the screen has the new size.
+  const int resizes = ConsoleResizeCount();
+  while (!KeyAvailable()) {
+    if ((ConsoleKeyOptions() & kConsoleKeyResize) && ConsoleResizeCount() != resizes)
+      return kResizeKey;
+    Pump(true);
+  }
+  return static_cast<int>(GetKey(1));
+}
 
 void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text) {
   QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

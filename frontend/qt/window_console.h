@@ -11,6 +11,14 @@
 // toolkit event handler: a Ctrl+C or a close request typed in the window is
 // recorded and acted on by Pump after the events were dispatched.
 //
+// Keys: each key event becomes keystrokes for KeyFromWindow, a character
+// with its whole code point (key_events.h). Input methods work as in any
+// text field: dead keys, compose sequences and the input methods of East
+// Asian scripts commit their text through the toolkit's input-method events,
+// which is typed as keys, and the text still being composed is drawn at the
+// cursor until then. The popup lists of the line editor are a titled child
+// window over the text area (popup_window.h) while the pump runs.
+//
 // Programs run on the window's pseudo-terminal, which this object owns: what
 // they write arrives on its master and goes to the screen as a terminal's
 // output (TERM=ansi, which the screen's interpreter implements); while the
@@ -27,17 +35,20 @@
 
 #include "platform/pty.h"
 #include "shell/base/frontend.h"
+#include "shell/console/keys.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_view.h"
 
 class QApplication;
 class QKeyEvent;
 class QSocketNotifier;
+class QString;
 class QWidget;
 
 namespace crvn::window {
 
 class ConsoleFrame;
+class PopupWindow;
 
 // It is the display of its view, View(), which is the screen's client: the
 // screen's reports reach it through the view, which sees each one first.
@@ -73,10 +84,19 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
   bool ReadClipboard(std::string& text) override;
   bool WriteClipboard(std::string_view text) override;
   std::vector<std::string> ProgramEnvironment(std::vector<std::string> environment) override;
+  // The popup as a titled child window over the text area; the pump runs
+  // until the state closes. A break unwinds from the pump, the popup gone.
+  bool RunPopup(PopupState& popup) override;
 
   // A key pressed in the text area: the program's in the foreground, else
   // the shell's.
   void KeyPressed(const QKeyEvent& event);
+  // Text an input method committed (a composed character, a word of an
+  // input method's): typed as the keys of its characters.
+  void TextCommitted(const QString& text);
+  // The list of the popup that is open, which keeps the focus; nullptr when
+  // none is.
+  QWidget* PopupFocus() const;
   // The shell waits for a program (in WaitForHandle).
   bool ProgramInForeground() const { return foregroundProgram_ >= 0; }
 
@@ -110,6 +130,9 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
   void Answer(std::string_view bytes) override;
   void Title(std::string_view title) override;
 
+  // One keystroke: to the program in the foreground, else to the key
+  // buffer. `control` as TerminalKeyBytes takes it.
+  void Deliver(const WindowKeystroke& keystroke, char control);
   // Bytes typed for the program in the foreground.
   void SendToProgram(const std::string& bytes);
   // The program in the foreground has ended: what was typed and not read
@@ -145,6 +168,12 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
   bool breakPending_ = false;
   bool closePending_ = false;
   long long lastPumpMs_ = 0;
+  // The first half of a character beyond the BMP that came in a key event
+  // of its own, waiting for the second.
+  char16_t highSurrogate_ = 0;
+  PopupWindow* popup_ = nullptr;
+  // The text area's size in cells, as the screen was last told.
+  int shownColumns_ = 0, shownRows_ = 0;
 };
 
 // Creates the application object (unless one exists) and the window;

@@ -40,47 +40,15 @@
 #include "shell/interp/execute.h"
 #include "shell/interp/shell.h"
 #include "shell/stores/stores.h"
+#include "window_harness.h"
 
 namespace crvn {
 namespace {
 
-// One window for the whole program: the toolkit allows one application.
-window::WindowConsole& Console() {
-  static window::WindowConsole* console = [] {
-    InitOptions(*gOptions);
-    LoadEnvironment();
-    static int argc = 1;
-    static char name[] = "window_test";
-    static char* argv[] = {name, nullptr};
-    window::WindowConsole* created = window::CreateWindowConsole(&argc, argv);
-    SetFrontEnd(created);
-    SetScreenClient(&created->View());
-    return created;
-  }();
-  return *console;
-}
-
-std::string RowText(int row) {
-  const ScreenRowView view = TheScreen().Row(row);
-  std::string text;
-  for (int i = 0; i < view.length; ++i) text += static_cast<char>(view.text[i]);
-  return text;
-}
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(&Console(), nullptr);
-    ScreenClear(false);
-    ClearKeyBuffer();
-    Settle();
-    gShell.BreakState = 0;  // an earlier test's break is over
-  }
-};
+using windowtest::Console;
+using windowtest::RowText;
+using windowtest::Settle;
+using windowtest::WindowTest;
 
 struct TypingCase {
   const char* name;
