@@ -55,6 +55,8 @@ namespace {
 constexpr int kRepaintDelayMs = 10;
 constexpr int kBlinkMs = 500;
 constexpr int kWheelLines = 3;
+// Below this no character is wider than a cell (the Hangul jamo begin here).
+constexpr char32_t kFirstWideCharacter = 0x1100;
 // While output streams, the window is repainted at least this often.
 constexpr long long kFlushPumpMs = 30;
 // The frame is not laid out while narrower than this.
@@ -141,6 +143,7 @@ class TextArea final : public QWidget {
     const int left = view.LeftColumn();
     const int columns = view.VisibleColumns() + 1;  // a partly shown column too
     const uint8_t inverse = screen.InverseAttribute();
+    const QFontMetrics metrics(font());
     for (int r = firstRow; r <= lastRow; ++r) {
       const ScreenRowView row = view.ShownRow(r);
       const int storeRow = view.TopRow() + r;
@@ -165,8 +168,7 @@ class TextArea final : public QWidget {
         for (int i = c; i < stop; ++i) {
           const char32_t ch = row.text[i];
           if (ch <= 0x20) continue;
-          painter.drawText(cells.left() + (i - c) * cellWidth_, y + ascent_,
-                           QString::fromUcs4(&ch, 1));
+          DrawCharacter(painter, metrics, cells.left() + (i - c) * cellWidth_, y, ch);
         }
         c = stop;
       }
@@ -264,6 +266,23 @@ class TextArea final : public QWidget {
   static int CodePointsBefore(const QString& text, int units) {
     return static_cast<int>(text.left(units).toUcs4().size());
   }
+  // One character in the cell at x, y. The screen gives every character one
+  // cell, a wide one (East Asian scripts, most emoji) too: its glyph is
+  // narrowed to the cell rather than drawn over the next character.
+  void DrawCharacter(QPainter& painter, const QFontMetrics& metrics, int x, int y,
+                     char32_t c) const {
+    const QString glyph = QString::fromUcs4(&c, 1);
+    const int advance = c < kFirstWideCharacter ? 0 : metrics.horizontalAdvance(glyph);
+    if (advance <= cellWidth_ + cellWidth_ / 4) {
+      painter.drawText(x, y + ascent_, glyph);
+      return;
+    }
+    painter.save();
+    painter.translate(x, y + ascent_);
+    painter.scale(static_cast<double>(cellWidth_) / advance, 1.0);
+    painter.drawText(0, 0, glyph);
+    painter.restore();
+  }
   // The composed text over the cells from the cursor on, a cell a character,
   // underlined as text fields show it.
   void PaintPreedit(QPainter& painter, const ScreenBuffer& screen) {
@@ -274,10 +293,9 @@ class TextArea final : public QWidget {
     const QColor foreground = ColorOf(screen.DefaultForeground());
     painter.fillRect(cells, ColorOf(screen.DefaultBackground()));
     painter.setPen(foreground);
-    for (qsizetype i = 0; i < preedit_.size(); ++i) {
-      const char32_t c = preedit_[i];
-      painter.drawText(x + static_cast<int>(i) * cellWidth_, y + ascent_, QString::fromUcs4(&c, 1));
-    }
+    const QFontMetrics metrics(font());
+    for (qsizetype i = 0; i < preedit_.size(); ++i)
+      DrawCharacter(painter, metrics, x + static_cast<int>(i) * cellWidth_, y, preedit_[i]);
     painter.drawLine(cells.left(), cells.bottom(), cells.right(), cells.bottom());
   }
   void UpdateCursorCell() {

@@ -149,6 +149,24 @@ TEST_F(WindowTest, BackspaceTakesAWholeCharacter) {
   EXPECT_EQ(line, "a\xc3\xa9");
 }
 
+// The screen gives a wide character one cell, as every character: it is
+// drawn inside it, not over the next one.
+TEST_F(WindowTest, AWideCharacterIsDrawnInItsCell) {
+  QWidget* text = Console().TextArea();
+  const QSize cell = CellSize();
+  const auto cellPicture = [&](int column) {
+    return text->grab(QRect(column * cell.width(), 0, cell.width(), cell.height())).toImage();
+  };
+  for (const char* wide : {"\xe6\xbc\xa2", "\xef\xbc\xa1", "\xf0\x9f\x98\x80"}) {  // 漢 Ａ 😀
+    ScreenClear(false);
+    ScreenWrite(wide, -1, 0);
+    ScreenHideCursor();  // which is in the next cell now
+    Settle();
+    EXPECT_EQ(cellPicture(1), cellPicture(8)) << wide << " reaches into the next cell";
+  }
+  ScreenShowCursor();
+}
+
 // ---- Input methods ----------------------------------------------------------------
 
 // Pre-edit text with the input method's cursor at `cursor` (its end when
