@@ -6,6 +6,7 @@
 #include "shell/console/screen.h"
 #include "shell/interp/commands.h"
 #include "shell/interp/execute.h"
+#include "shell/interp/function_calls.h"
 
 namespace crvn {
 
@@ -25,6 +26,7 @@ bool EnableInternal(std::string_view text, bool enabled) {
 
 void InstallInterpreter() {
   SetInterpreterCalls({ExecuteLineInInterpreter, IsEnabledInternalCommand, EnableInternal});
+  InstallFunctionServices();
   InstallBatchContext();
   SetOutputHoldRelease([] { ScreenSetPaused(false); });
 }
