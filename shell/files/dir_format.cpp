@@ -9,9 +9,9 @@
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
+#include "shell/console/cell_width_table.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
-#include "shell/files/dir_cell_widths.h"
 #include "shell/files/wildcard.h"
 
 namespace crvn {
