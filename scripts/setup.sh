@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build python3
+  build-essential cmake ninja-build python3 python3-pyte
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
   hyperfine dash tree

@@ -22,10 +22,14 @@ enum EditFlag : uint32_t {
   kEditStars = 0x0400,        // show every character as '*'
   kEditNoColours = 0x0800,    // do not use InputColors
   kEditDigits = 0x1000,       // accept digits only
+  // Beyond the flags the key reader is handed: the maximum counts
+  // characters (code points), not bytes.
+  kEditCountCharacters = 0x10000,
 };
 
 // Reads one line typed at the console into `line` (at most `maximum`
-// bytes). Returns the bytes the input took with its end (the line's length
+// bytes, or characters with kEditCountCharacters). Returns the bytes the input took with its end
+// (the line's length
 // + 1), or 0 at the end of the input (Ctrl+D on an empty line at a
 // terminal, the end of a redirected console). A break (Ctrl+C) unwinds.
 size_t EditLine(std::string& line, size_t maximum, uint32_t flags);

@@ -76,6 +76,7 @@ constexpr std::string_view kMessages[] = {
     "The input file is the output file",
     "Not wiped: the file has other names (hard links)",
     "Not indexed: not a local disk",
+    "Not available on Linux",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

@@ -76,7 +76,10 @@ enum MessageCode : int {
   // Our own: CDD /S indexes local disks only (not /proc, /sys, /dev, network
   // or removable file systems).
   kMsgNotIndexed,
-  kMsgLast = kMsgNotIndexed,
+  // Our own: a variable function, or a form of one, that has no meaning on
+  // Linux.
+  kMsgNotAvailable,
+  kMsgLast = kMsgNotAvailable,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

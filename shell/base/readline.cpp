@@ -7,7 +7,7 @@
 
 #include "platform/io.h"
 #include "shell/base/brk.h"
-#include "shell/base/frontend.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/state.h"
@@ -93,10 +93,12 @@ size_t ReadLine(int handle, std::string& line, size_t limit, LineEnds ends, bool
   line.clear();
   if (cutByCtrlZ) *cutByCtrlZ = false;
   if (handle == kStdIn && IsConsole(kStdIn)) {
-    const size_t consumed = ActiveFrontEnd().ReadConsoleLine(line, limit + 1);
-    if (line.size() > limit) {
-      ReportError(kMsgCommandLineTooLong);
-      line.clear();
+    // The line editor never lets a line grow past the limit.
+    const size_t consumed = EditLine(line, limit, 0);
+    // Ctrl+Z typed into the line ends it there, as in a file.
+    if (const size_t stop = line.find('\x1a'); stop != std::string::npos) {
+      line.resize(stop);
+      if (cutByCtrlZ) *cutByCtrlZ = true;
     }
     return consumed;
   }

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "shell/base/arguments.h"
 #include "shell/base/frontend.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/scan.h"
@@ -248,6 +249,21 @@ int ReadOneLine(const KeyRequest& request) {
   };
   const bool fromConsole = IsConsole(kStdIn);
   std::string line;
+  if (fromConsole) {
+    // At the console the line editor reads it (with /E the value edited in
+    // place).
+    if (request.switches & kEditValue)
+      line = GetEnvironmentValue(request.name).value_or("").substr(0, kValueLimit);
+    if (!KeyArrivesInTime(request)) return 0;
+    uint32_t flags = kEditCountCharacters | kEditNoNewLine;
+    if (request.switches & kEditValue) flags |= kEditKeepText;
+    if (stars) flags |= kEditStars;
+    if (colours < 0) flags |= kEditNoColours;
+    if (request.switches & kDigitsOnly) flags |= kEditDigits;
+    EditLine(line, request.maximum, flags);
+    if (!(request.switches & kNoLineEnd)) WriteHandle(kStdOut, "\n");
+    return SetResult(request, line);
+  }
   if (request.switches & kEditValue) {
     line = GetEnvironmentValue(request.name).value_or("").substr(0, kValueLimit);
     show(line);

@@ -4,7 +4,7 @@
 // cells; the W and F classes of Unicode 14's East Asian Width, the blocks
 // reserved for ideographs included) and the characters that take none
 // (combining marks, classes Mn and Me, and the format characters, Cf, but
-// the soft hyphen; the Hangul medial vowels). Included by dir_format.cpp
+// the soft hyphen; the Hangul medial vowels). Included by cell_width.cpp
 // alone.
 
 #include <cstdint>

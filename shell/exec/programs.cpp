@@ -102,8 +102,6 @@ constexpr std::string_view kWindowSystemLibraries[] = {
     "libgtk-3.so", "libgtk-4.so", "libgtk-x11-2.0.so",    "libSDL2-2.0.so", "libgdk-3.so",
 };
 
-enum class ProgramKind { Text, FullScreen, WindowSystem };
-
 // The [TTYApps] section of the INI file in use, read again when the file
 // changes: a program's full name, file name or directory, and "OS2,1" (run
 // in the window) or another number (a terminal window of its own).
@@ -156,6 +154,12 @@ ProgramKind KindOf(const std::string& path) {
     if (name == program) return ProgramKind::FullScreen;
   return RunsWindowsOfItsOwn(path) ? ProgramKind::WindowSystem : ProgramKind::Text;
 }
+
+}  // namespace
+
+ProgramKind ProgramKindOf(const std::string& path) { return KindOf(path); }
+
+namespace {
 
 // The command a .desktop file starts: its Exec line, the field codes (%f,
 // %u, ...) left out.

@@ -41,6 +41,13 @@ int RunProgramWaiting(const std::vector<std::string>& arguments,
 // library, or is a .desktop file).
 bool RunsWindowsOfItsOwn(const std::string& path);
 
+// How the shell runs a program: in the console (text programs), in a
+// terminal window of its own (full-screen programs: the [TTYApps] section
+// and the common editors and pagers), or as a program that draws windows of
+// its own.
+enum class ProgramKind { Text, FullScreen, WindowSystem };
+ProgramKind ProgramKindOf(const std::string& path);
+
 // Runs a helper program to its end with the shell's environment and the given
 // standard handles (-1: the shell's own). Its exit code, or -1 with errno when
 // it cannot be started.

@@ -10,6 +10,7 @@
 #include "shell/base/arguments.h"
 #include "shell/base/ascii.h"
 #include "shell/base/brk.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
@@ -78,21 +79,29 @@ void Describe(const std::string& name, const std::optional<std::string>& given, 
       size_t room =
           gOptions->DescriptionMax != 0 ? gOptions->DescriptionMax : kDefaultDescriptionMax;
       if (current.size() > room) room = current.size();
-      // Until the line editor can offer the current text for editing, the
-      // answer is a plain line: typed empty at the console, it keeps the
-      // description as it is.
       const bool console = IsConsole(kStdIn);
-      if (console) PrintOut("Describe \"%s\" : ", path);
-      const size_t consumed = ReadLine(kStdIn, text, kAnswerLimit);
-      // Escape gives up the edit: the description stays as it is (a plain
-      // line brings the key as its character).
-      if (text.find(kEscape) != std::string::npos) continue;
-      if (text.empty()) {
-        if (!console || consumed == 0) {
+      if (console) {
+        // The current text is offered for editing; what the editor gives
+        // back is written, so that an emptied text removes the description.
+        PrintOut("Describe \"%s\" : ", path);
+        text = current;
+        if (EditLine(text, room, kEditKeepText | kEditCountCharacters) == 0) {
           run.ended = true;
           return;
         }
+        const int error = DescriptionOp(
+            path, text,
+            kDescriptionWrite | kDescriptionGivenText | kDescriptionClean | kDescriptionForce);
+        if (error != 0) run.result = ReportError(error, DescriptionFileOf(path));
         continue;
+      }
+      ReadLine(kStdIn, text, kAnswerLimit);
+      // An escape character in the line gives up the edit: the description
+      // stays as it is.
+      if (text.find(kEscape) != std::string::npos) continue;
+      if (text.empty()) {
+        run.ended = true;
+        return;
       }
       if (text.size() > room) text.resize(room);
     }

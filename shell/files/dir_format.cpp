@@ -9,7 +9,7 @@
 #include "shell/base/format.h"
 #include "shell/base/frontend.h"
 #include "shell/base/output.h"
-#include "shell/console/cell_width_table.h"
+#include "shell/console/cell_width.h"
 #include "shell/console/codepage.h"
 #include "shell/console/screen.h"
 #include "shell/files/wildcard.h"
@@ -20,12 +20,6 @@ namespace {
 
 constexpr uint64_t kMegabyte = 1048576;
 constexpr int kWhite = 7;
-
-bool InRanges(const cells::Range* first, const cells::Range* last, char32_t c) {
-  const cells::Range* range = std::upper_bound(
-      first, last, c, [](char32_t x, const cells::Range& r) { return x < r.first; });
-  return range != first && c <= range[-1].last;
-}
 
 // Reads the UTF-8 character at text[i] into c and moves i past it; false
 // (i moved one byte) for a byte that is no part of a well-formed character.
@@ -56,9 +50,8 @@ bool DecodeNext(std::string_view text, size_t& i, char32_t& c) {
 // character takes one), and i moved past it.
 size_t NextCharacterCells(std::string_view text, size_t& i) {
   char32_t c;
-  if (!DecodeNext(text, i, c) || c < 0x300) return 1;
-  if (InRanges(std::begin(cells::kZero), std::end(cells::kZero), c)) return 0;
-  return InRanges(std::begin(cells::kWide), std::end(cells::kWide), c) ? 2 : 1;
+  if (!DecodeNext(text, i, c)) return 1;
+  return static_cast<size_t>(CharacterCells(c));
 }
 
 // The lower case of one character, the other way round from the matcher's

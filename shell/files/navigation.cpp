@@ -24,6 +24,7 @@
 #include "shell/base/readline.h"
 #include "shell/base/text.h"
 #include "shell/config/options.h"
+#include "shell/console/popup.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
@@ -132,28 +133,18 @@ std::vector<std::string> CdPathList() {
   return list;
 }
 
-// Asks which of several matching directories to change to: a numbered list
-// titled " Change Directory ", answered by a line of standard input (as
-// DATE and DESCRIBE read theirs). An empty answer, the end of the input or a
-// number that names no entry chooses none, as Esc does in a list window.
+// Asks which of several matching directories to change to: a popup list
+// titled " Change Directory ", placed and sized by the CDDWin options. Esc
+// (or no console to ask at) chooses none.
 std::optional<std::string> ChooseDirectory(const std::vector<std::string>& candidates) {
-  PrintOut(" Change Directory \n");
-  for (size_t i = 0; i < candidates.size(); ++i)
-    PrintOut("%4u  %s\n", unsigned(i + 1), candidates[i]);
-  PrintOut("Directory number (Enter for none)? ");
-  std::string answer;
-  const size_t consumed = ReadLine(kStdIn, answer, 80);
-  if (consumed == 0 || !IsConsole(kStdIn)) PrintOut("%s\n", answer);
-  size_t at = answer.find_first_not_of(" \t");
-  if (consumed == 0 || at == std::string::npos) return std::nullopt;
-  size_t number = 0;
-  for (; at < answer.size() && answer[at] >= '0' && answer[at] <= '9'; ++at) {
-    number = number * 10 + static_cast<size_t>(answer[at] - '0');
-    if (number > candidates.size()) return std::nullopt;
-  }
-  if (answer.find_first_not_of(" \t", at) != std::string::npos) return std::nullopt;
-  if (number == 0 || number > candidates.size()) return std::nullopt;
-  return candidates[number - 1];
+  PopupRequest request;
+  request.top = static_cast<int>(gOptions->CDDWinTop);
+  request.left = static_cast<int>(gOptions->CDDWinLeft);
+  request.height = static_cast<int>(gOptions->CDDWinHeight);
+  request.width = static_cast<int>(gOptions->CDDWinWidth);
+  request.lines = candidates;
+  request.title = " Change Directory ";
+  return PopupList(std::move(request)).chosen;
 }
 
 // Searches the index for `pattern`. `missError` is the OS/2 error reported

@@ -4,9 +4,9 @@
 #include "shell/base/interpreter.h"
 #include "shell/batch/batch.h"
 #include "shell/console/screen.h"
+#include "shell/editor/editor.h"
 #include "shell/interp/commands.h"
 #include "shell/interp/execute.h"
-#include "shell/interp/function_calls.h"
 
 namespace crvn {
 
@@ -26,9 +26,9 @@ bool EnableInternal(std::string_view text, bool enabled) {
 
 void InstallInterpreter() {
   SetInterpreterCalls({ExecuteLineInInterpreter, IsEnabledInternalCommand, EnableInternal});
-  InstallFunctionServices();
   InstallBatchContext();
   SetOutputHoldRelease([] { ScreenSetPaused(false); });
+  InstallCommandLineEditor();
 }
 
 }  // namespace crvn

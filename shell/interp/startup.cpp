@@ -10,6 +10,7 @@
 #include "shell/base/brk.h"
 #include "shell/base/country.h"
 #include "shell/base/frontend.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
@@ -199,7 +200,10 @@ void CommandLoop() {
       gOptions->SingleStep = 0;
       ShowPrompt();
       std::string line;
-      const size_t consumed = ReadLine(kStdIn, line, kLineLimit);
+      // Typed at the console, the line is edited with history recall,
+      // completion and the popups; from a file or a pipe it is read.
+      const size_t consumed = IsConsole(kStdIn) ? EditLine(line, kLineLimit, kEditCommandLine)
+                                                : ReadLine(kStdIn, line, kLineLimit);
       if (!line.empty()) {
         AddToHistory(line);
         ExecuteLine(line, kLineInteractive | kLineEchoState);

@@ -13,6 +13,12 @@ constexpr int kNoRescan = -6666;
 // The name is no function: variable expansion reports system error 1.
 constexpr int kUnknownFunction = 1;
 
+// Whether the functions that create or change files (@FILEOPEN for writing,
+// @UNIQUE, @EAWRITE) may do so; when not, they are refused as access
+// denied. A fuzz target that cannot confine the shell to a scratch
+// directory switches it off.
+extern bool gFunctionsMayChangeFiles;
+
 // Calls the function `name` (ASCII case ignored) with `arguments`; its result
 // goes to `result`. Returns 0 (the result is scanned again for variables),
 // kNoRescan, a positive message or system error number for the caller to

@@ -12,6 +12,7 @@
 #include "shell/base/arguments.h"
 #include "shell/base/batch_context.h"
 #include "shell/base/brk.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/messages.h"
 #include "shell/base/output.h"
 #include "shell/base/readline.h"
@@ -32,6 +33,8 @@ namespace crvn {
 namespace {
 
 constexpr size_t kDefinitionLimit = 2047;
+// ESET edits a value in a buffer of 2048 bytes.
+constexpr size_t kEditBufferLimit = 2047;
 
 bool IsAliasCommand(const char* name) {
   const std::string_view n(name);
@@ -231,9 +234,21 @@ int CmdEset(int, char**) {
       result = NotFound(aliasesOnly, name);
       return true;
     }
-    // Until the line editor edits it in place, the old value is shown and a
-    // new one read as a plain line; an empty answer keeps the old value.
     const std::string old(*value);
+    if (IsConsole(kStdIn)) {
+      // The value is edited in place; what the editor gives back replaces
+      // it (an emptied value removes the name, as SET name= does).
+      PrintOut("%s=", name);
+      std::string line = old;
+      if (EditLine(line, kEditBufferLimit, kEditKeepText) == 0) {
+        NewLine();
+        return true;
+      }
+      if (line != old && Define(name + "=" + line, *list) != 0) result = 2;
+      return true;
+    }
+    // From a file or a pipe the old value is shown and a new one read as a
+    // line; an empty answer keeps the old value.
     PrintOut("%s=%s\n%s=", name, old, name);
     std::string line;
     const size_t consumed = ReadLine(kStdIn, line, kLineLimit);
