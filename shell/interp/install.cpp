@@ -7,6 +7,7 @@
 #include "shell/editor/editor.h"
 #include "shell/interp/commands.h"
 #include "shell/interp/execute.h"
+#include "shell/interp/function_calls.h"
 
 namespace crvn {
 
@@ -26,6 +27,7 @@ bool EnableInternal(std::string_view text, bool enabled) {
 
 void InstallInterpreter() {
   SetInterpreterCalls({ExecuteLineInInterpreter, IsEnabledInternalCommand, EnableInternal});
+  InstallFunctionServices();
   InstallBatchContext();
   SetOutputHoldRelease([] { ScreenSetPaused(false); });
   InstallCommandLineEditor();
