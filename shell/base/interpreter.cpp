@@ -20,6 +20,8 @@ InterpreterCalls gCalls = {
     [](std::string_view, int) -> int { NotInstalled(); },
     [](std::string_view) -> bool { NotInstalled(); },
     [](std::string_view, bool) -> bool { NotInstalled(); },
+    [](std::string_view) -> int { NotInstalled(); },
+    [](std::string_view, std::string&, size_t) -> int { NotInstalled(); },
 };
 
 std::vector<std::string_view> gRestStack;
@@ -28,6 +30,10 @@ std::string gRerunText;
 }  // namespace
 
 int ExecuteLine(std::string_view text, int mode) { return gCalls.executeLine(text, mode); }
+int ExecuteNestedLine(std::string_view text) { return gCalls.executeNestedLine(text); }
+int CaptureLineOutput(std::string_view text, std::string& output, size_t limit) {
+  return gCalls.captureLineOutput(text, output, limit);
+}
 bool IsInternalCommand(std::string_view text) { return gCalls.isInternalCommand(text); }
 bool EnableInternalCommand(std::string_view text, bool enabled) {
   return gCalls.enableInternalCommand(text, enabled);

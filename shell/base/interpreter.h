@@ -24,6 +24,17 @@ constexpr int kLineEchoState = 0x100;
 // Executes one line; returns the result of the last command (3 after a break).
 int ExecuteLine(std::string_view text, int mode);
 
+// Executes one line as a nested run, as CALL does: a batch file it starts
+// runs to its end and the running one goes on after it. Returns the result
+// of the last command.
+int ExecuteNestedLine(std::string_view text);
+// Runs `text` as the right side of a pipe is run (the program itself when it
+// is a plain program, else a child shell that has this shell's batch state),
+// with its standard output going into a pipe that is read into `output` to
+// its end (at most `limit` bytes kept). Its exit code becomes ErrorLevel, as
+// after a pipe. Returns 0, or 2 after an error was reported.
+int CaptureLineOutput(std::string_view text, std::string& output, size_t limit);
+
 // `text` starts with the name of an internal command that is not disabled.
 bool IsInternalCommand(std::string_view text);
 // Disables (SETDOS /I-) or enables again (/I+) the internal command whose
@@ -35,6 +46,8 @@ struct InterpreterCalls {
   int (*executeLine)(std::string_view text, int mode);
   bool (*isInternalCommand)(std::string_view text);
   bool (*enableInternalCommand)(std::string_view text, bool enabled);
+  int (*executeNestedLine)(std::string_view text);
+  int (*captureLineOutput)(std::string_view text, std::string& output, size_t limit);
 };
 void SetInterpreterCalls(const InterpreterCalls& calls);
 

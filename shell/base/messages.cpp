@@ -77,6 +77,7 @@ constexpr std::string_view kMessages[] = {
     "Not wiped: the file has other names (hard links)",
     "Not indexed: not a local disk",
     "Not available on Linux",
+    "REXX is not available in this version of the shell",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

@@ -79,7 +79,9 @@ enum MessageCode : int {
   // Our own: a variable function, or a form of one, that has no meaning on
   // Linux.
   kMsgNotAvailable,
-  kMsgLast = kMsgNotAvailable,
+  // Our own: REXX is not part of this version of the shell.
+  kMsgRexxNotAvailable,
+  kMsgLast = kMsgRexxNotAvailable,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

@@ -82,6 +82,17 @@ int OpenClipboardInput() {
   return fd;
 }
 
+ClipboardRead ReadClipboardText(std::string& text) {
+  text.clear();
+  const int fd = platform::CreateAnonymousFile("CLIP_IN.HVS");
+  if (fd < 0) return ClipboardRead::Unavailable;
+  const Fill fill = FillFromClipboard(fd);
+  const bool read = fill == Fill::Text && platform::ReadWholeFile(fd, text);
+  platform::CloseHandle(fd);
+  if (fill == Fill::Unavailable) return ClipboardRead::Unavailable;
+  return read ? ClipboardRead::Text : ClipboardRead::Empty;
+}
+
 int OpenClipboardOutput(bool append) {
   if (!ActiveFrontEnd().HasOwnClipboard() && !FindTool()) {
     ReportError(kMsgClipboardInUse);

@@ -1,16 +1,28 @@
 #include "shell/interp/function_calls.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
+#include "platform/child.h"
 #include "platform/dirs.h"
 #include "platform/errors.h"
+#include "platform/io.h"
+#include "platform/shared.h"
+#include "shell/base/frontend.h"
+#include "shell/base/interpreter.h"
+#include "shell/base/messages.h"
+#include "shell/base/state.h"
+#include "shell/batch/batch.h"
 #include "shell/batch/conditions.h"
+#include "shell/batch/frames.h"
 #include "shell/console/screen.h"
+#include "shell/exec/programs.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/findfile.h"
 #include "shell/files/ranges.h"
 #include "shell/files/wildcard.h"
+#include "shell/interp/redirect.h"
 #include "shell/vars/function_services.h"
 
 namespace crvn {
@@ -115,6 +127,29 @@ std::string DescriptionOfFile(const std::string& path) {
 
 int EvaluateWholeCondition(std::string& text) { return EvaluateCondition(text, false); }
 
+// A nested run ends with the request it set cleared, a break included.
+struct NestedRun {
+  NestedRun() { RequestNestedRun(false); }
+  ~NestedRun() { ClearNestedRun(); }
+  NestedRun(const NestedRun&) = delete;
+  NestedRun& operator=(const NestedRun&) = delete;
+};
+
+// A captured line's child and its pipe: a break that ends the reading kills
+// the child with everything it started.
+struct CapturedChild {
+  platform::Child child;
+  std::unique_ptr<platform::SharedSegment> block;
+  int readEnd = -1;
+  ~CapturedChild() {
+    if (readEnd >= 0) platform::CloseHandle(readEnd);
+    if (child.pid > 0) {
+      platform::KillChildGroup(child);
+      platform::ReapChild(child);
+    }
+  }
+};
+
 }  // namespace
 
 void InstallFunctionServices() {
@@ -127,6 +162,39 @@ void InstallFunctionServices() {
   services.writeTextAttribute = SetTextEA;
   services.evaluateCondition = EvaluateWholeCondition;
   SetFunctionServices(services);
+}
+
+int ExecuteNestedLineInInterpreter(std::string_view text) {
+  const NestedRun nested;
+  return ExecuteLine(text, 0);
+}
+
+int CaptureLineOutputInInterpreter(std::string_view text, std::string& output, size_t limit) {
+  output.clear();
+  if (!gProgramsAllowed) return ReportError(platform::kErrorAccessDenied, text);
+  CloseBatchFileForCommand();
+  CapturedChild captured;
+  int writeEnd = -1;
+  if (!platform::MakePipe(captured.readEnd, writeEnd))
+    return ReportError(platform::Os2ErrorFromErrno(errno));
+  const int started = StartRightSide(text, -1, writeEnd, true, captured.child, captured.block);
+  platform::CloseHandle(writeEnd);  // the child's now: the pipe ends when it does
+  if (started != 0) return started;
+
+  char buffer[4096];
+  while (true) {
+    ActiveFrontEnd().WaitForHandle(captured.readEnd);
+    const ssize_t got = platform::ReadSome(captured.readEnd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const size_t room = limit > output.size() ? limit - output.size() : 0;
+    output.append(buffer, std::min(room, static_cast<size_t>(got)));
+  }
+  const int exitCode = WaitForChildEnd(captured.child);
+  captured.child.pid = -1;
+  gShell.LastCommandResult = gShell.LastCommandResultCopy = exitCode;
+  gShell.ErrorLevel = exitCode;
+  return 0;
 }
 
 }  // namespace crvn

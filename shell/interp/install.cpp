@@ -26,7 +26,8 @@ bool EnableInternal(std::string_view text, bool enabled) {
 }  // namespace
 
 void InstallInterpreter() {
-  SetInterpreterCalls({ExecuteLineInInterpreter, IsEnabledInternalCommand, EnableInternal});
+  SetInterpreterCalls({ExecuteLineInInterpreter, IsEnabledInternalCommand, EnableInternal,
+                       ExecuteNestedLineInInterpreter, CaptureLineOutputInInterpreter});
   InstallFunctionServices();
   InstallBatchContext();
   SetOutputHoldRelease([] { ScreenSetPaused(false); });

@@ -409,6 +409,41 @@ RedirectionContext::~RedirectionContext() {
   }
 }
 
+int StartRightSide(std::string_view line, int input, int output, bool wholeLine,
+                   platform::Child& child, std::unique_ptr<platform::SharedSegment>& block) {
+  platform::ChildStart start;
+  start.environment = ChildEnvironment();
+  start.standard[0] = input;
+  start.standard[1] = output;
+  std::string program = DirectProgram(line);
+  if (!program.empty()) {
+    // The program itself, its arguments expanded here.
+    std::string tail(line);
+    if (ExpandVariables(tail, 0) != 0) return 2;
+    start.program = std::move(program);
+    start.arguments = SplitProgramArguments(tail);
+  } else {
+    // A child copy of this shell runs the line, with this shell's options
+    // and batch state. It hands the rest of the line after its first
+    // command back to this shell, unless the line is one group.
+    PublishConfiguration();
+    std::string name;
+    block = CreatePipeBlock(SaveBatchStateForChild(), name);
+    if (!block) return ReportError(platform::Os2ErrorFromErrno(errno), name);
+    start.environment.push_back("CV2PIPE=" + name);
+    start.program = gShell.executablePath;
+    start.arguments = {gShell.executablePath, "/c",
+                       wholeLine ? "(" + std::string(line) + ")" : std::string(line)};
+  }
+  if (!platform::StartChild(start, child)) {
+    const int error = errno;
+    block.reset();
+    gShell.ErrorLevel = 2;
+    return ReportError(platform::Os2ErrorFromErrno(error), start.program);
+  }
+  return 0;
+}
+
 int StartPipe(RedirectionContext& context, std::string_view rightSide) {
   bool withErrors = false;
   if (!rightSide.empty() && rightSide[0] == '&') {
@@ -423,45 +458,12 @@ int StartPipe(RedirectionContext& context, std::string_view rightSide) {
   if (!platform::MakePipe(readEnd, writeEnd))
     return ReportError(platform::Os2ErrorFromErrno(errno));
 
-  platform::ChildStart start;
-  start.environment = ChildEnvironment();
-  start.standard[0] = readEnd;
-  std::string program = DirectProgram(rightSide);
-  if (!program.empty()) {
-    // The program itself, its arguments expanded here.
-    std::string tail(rightSide);
-    if (ExpandVariables(tail, 0) != 0) {
-      platform::CloseHandle(readEnd);
-      platform::CloseHandle(writeEnd);
-      return 2;
-    }
-    start.program = std::move(program);
-    start.arguments = SplitProgramArguments(tail);
-  } else {
-    // A child copy of this shell runs the right side, with this shell's
-    // options and batch state.
-    PublishConfiguration();
-    std::string name;
-    context.pipeBlock = CreatePipeBlock(SaveBatchStateForChild(), name);
-    if (!context.pipeBlock) {
-      const int error = errno;
-      platform::CloseHandle(readEnd);
-      platform::CloseHandle(writeEnd);
-      return ReportError(platform::Os2ErrorFromErrno(error), name);
-    }
-    start.environment.push_back("CV2PIPE=" + name);
-    start.program = gShell.executablePath;
-    start.arguments = {gShell.executablePath, "/c", std::string(rightSide)};
-  }
-
-  const bool started = platform::StartChild(start, context.pipeChild);
-  const int error = errno;
+  const int started =
+      StartRightSide(rightSide, readEnd, -1, false, context.pipeChild, context.pipeBlock);
   platform::CloseHandle(readEnd);  // the read end belongs to the child now
-  if (!started) {
+  if (started != 0) {
     platform::CloseHandle(writeEnd);
-    context.pipeBlock.reset();
-    gShell.ErrorLevel = 2;
-    return ReportError(platform::Os2ErrorFromErrno(error), start.program);
+    return started;
   }
   ++gShell.activePipes;
 

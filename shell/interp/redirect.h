@@ -48,6 +48,14 @@ int ApplyRedirection(std::string& command, RedirectionContext& context);
 // Starts the right-hand side of a pipe; the left side's output goes to it.
 // 0 when it runs, 2 after an error was reported.
 int StartPipe(RedirectionContext& context, std::string_view rightSide);
+// Starts `line` as a pipe's right side runs: the program itself when it is
+// a plain program, else a child copy of the shell with this shell's batch
+// state (which runs the whole line as one group with `wholeLine`). `input`
+// and `output` become its standard input and output (-1: the shell's own).
+// 0 when it runs (`child` and `block` are the caller's then), 2 after an
+// error was reported.
+int StartRightSide(std::string_view line, int input, int output, bool wholeLine,
+                   platform::Child& child, std::unique_ptr<platform::SharedSegment>& block);
 // Undoes the redirections; waits for the pipe's right side, whose exit code
 // becomes ErrorLevel (and `result` when it is not 0).
 void RestoreRedirection(RedirectionContext& context, int& result);

@@ -31,13 +31,20 @@ constexpr FunctionRow kFunctions[] = {
     {"ALTNAME", nullptr},
     {"ASCII", strings::Ascii},
     {"ATTRIB", files::Attrib},
+    {"CDROM", sys::CdRom},
     {"CHAR", strings::Char},
+    {"CLIP", sys::Clip},
     {"COMMA", strings::Comma},
     {"CONVERT", strings::Convert},
     {"DATE", dates::Date},
     {"DAY", dates::Day},
     {"DEC", numbers::Dec},
     {"DESCRIPT", files::Descript},
+    {"DEVICE", sys::Device},
+    {"DISKFREE", sys::DiskFree},
+    {"DISKTOTAL", sys::DiskTotal},
+    {"DISKUSED", sys::DiskUsed},
+    {"DOSMEM", sys::DosMem},
     {"DOW", dates::Dow},
     {"DOWI", dates::Dowi},
     {"DOY", dates::Doy},
@@ -45,6 +52,8 @@ constexpr FunctionRow kFunctions[] = {
     {"EAWRITE", files::EaWrite},
     {"EMS", nullptr},
     {"EVAL", numbers::Eval},
+    {"EXEC", sys::Exec},
+    {"EXECSTR", sys::ExecStr},
     {"EXETYPE", files::ExeType},
     {"EXPAND", files::Expand},
     {"EXT", files::Ext},
@@ -66,6 +75,7 @@ constexpr FunctionRow kFunctions[] = {
     {"FINDFIRST", files::FindFirst},
     {"FINDNEXT", files::FindNext},
     {"FORMAT", strings::Format},
+    {"FSTYPE", sys::FsType},
     {"FULL", files::Full},
     {"GETDIR", nullptr},
     {"GETFILE", nullptr},
@@ -77,6 +87,7 @@ constexpr FunctionRow kFunctions[] = {
     {"INSERT", strings::Insert},
     {"INSTR", strings::Instr},
     {"INT", numbers::Int},
+    {"LABEL", sys::Label},
     {"LEFT", strings::Left},
     {"LEN", strings::Len},
     {"LFN", nullptr},
@@ -93,8 +104,13 @@ constexpr FunctionRow kFunctions[] = {
     {"NUMERIC", strings::Numeric},
     {"PATH", files::Path},
     {"RANDOM", numbers::Random},
+    {"READSCR", sys::ReadScr},
+    {"READY", sys::Ready},
+    {"REMOTE", sys::Remote},
+    {"REMOVABLE", sys::Removable},
     {"REPEAT", strings::Repeat},
     {"REPLACE", strings::Replace},
+    {"REXX", sys::Rexx},
     {"RIGHT", strings::Right},
     {"SEARCH", files::Search},
     {"SFN", nullptr},
@@ -129,7 +145,7 @@ constexpr bool NamesFitTheReference() {
   return true;
 }
 static_assert(NamesInOrder(), "the function table must be sorted without duplicates");
-static_assert(CountUnprovided() == 13);
+static_assert(std::size(kFunctions) == 100 && CountUnprovided() == 13);
 static_assert(NamesFitTheReference(), "a function name is 1 to 10 characters");
 
 }  // namespace
