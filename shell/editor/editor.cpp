@@ -880,8 +880,7 @@ void EditSession::StartCompletion(int key) {
     const size_t slash = whole.find_last_of("/\\");
     if (slash != std::string::npos) {
       searched = whole.substr(0, slash + 1);
-      for (char c : searched)
-        if (c == '"') searched.erase(searched.find('"'), 1);
+      std::erase(searched, '"');
       searched += part;
       joined = true;
     }
