@@ -168,6 +168,11 @@ int CallVariableFunction(std::string_view name, std::string_view arguments, std:
   return rc;
 }
 
+void CloseFunctionFiles() {
+  handles::CloseAll();
+  files::EndFindSearch();
+}
+
 std::string TypedFileName(std::string_view text) {
   std::string name(text);
   StripQuotes(name);

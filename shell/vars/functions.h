@@ -19,6 +19,11 @@ constexpr int kUnknownFunction = 1;
 // directory switches it off.
 extern bool gFunctionsMayChangeFiles;
 
+// Closes what the functions keep open between calls (the handles of
+// @FILEOPEN, the search of @FINDFIRST), for a program that runs many shells'
+// worth of input in one process (the fuzz targets).
+void CloseFunctionFiles();
+
 // Calls the function `name` (ASCII case ignored) with `arguments`; its result
 // goes to `result`. Returns 0 (the result is scanned again for variables),
 // kNoRescan, a positive message or system error number for the caller to

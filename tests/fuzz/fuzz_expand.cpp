@@ -2,7 +2,9 @@
 // environment entries (NAME=VALUE, a leading \x01 makes a FOR variable), the
 // last line is expanded, as a command when the input's length is even and as
 // a fragment otherwise. Error messages go to standard error; run it with
-// -close_fd_mask=2 to keep them off the screen.
+// -close_fd_mask=2 to keep them off the screen. Variable functions run lines
+// and open files, so the shell is confined as for the other targets
+// (fuzzed_shell.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,11 +13,17 @@
 #include "shell/config/options.h"
 #include "shell/stores/stores.h"
 #include "shell/vars/expand.h"
+#include "tests/fuzz/fuzzed_shell.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  crvn::fuzzing::ConfineShell();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool loaded = (crvn::LoadEnvironment(), true);
   (void)loaded;
-  crvn::InitOptions(*crvn::gOptions);
+  crvn::fuzzing::ResetShell();
   crvn::VarList& environment = crvn::Environment();
   crvn::ClearVarList(environment);
   std::string_view input(reinterpret_cast<const char*>(data), size);
