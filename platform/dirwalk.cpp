@@ -20,26 +20,39 @@ int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) ==
 
 namespace {
 
-// Kernel, network and FUSE file systems: none of them holds the user's
-// directories.
+// The kernel's own file systems: their files describe the running system
+// (and reading some of them blocks or never ends).
+constexpr unsigned long kKernelTypes[] = {
+    0x9FA0,      // proc
+    0x62656572,  // sysfs
+    0x1373,      // devfs / devtmpfs
+    0x1CD1,      // devpts
+    0x27E0EB,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0xCAFE4A11,  // bpf
+    0x6E736673,  // nsfs
+    0x42494E4D,  // binfmt_misc
+    0x19800202,  // mqueue
+    0x958458F6,  // hugetlbfs
+    0x6165676C,  // pstore
+    0xDE5E81E4,  // efivarfs
+    0x73717368,  // configfs
+    0x67596969,  // rpc_pipefs
+};
+
+bool IsKernelType(long type) {
+  for (unsigned long kernel : kKernelTypes)
+    if (static_cast<unsigned long>(type) == kernel) return true;
+  return false;
+}
+
+// Kernel, network and FUSE file systems, and discs: none of them holds the
+// user's directories.
 bool IsExcludedType(long type) {
-  static constexpr unsigned long kExcluded[] = {
-      0x9FA0,      // proc
-      0x62656572,  // sysfs
-      0x1373,      // devfs / devtmpfs
-      0x1CD1,      // devpts
-      0x27E0EB,    // cgroup
-      0x63677270,  // cgroup2
-      0x64626720,  // debugfs
-      0x74726163,  // tracefs
-      0x73636673,  // securityfs
-      0xCAFE4A11,  // bpf
-      0x6E736673,  // nsfs
-      0x42494E4D,  // binfmt_misc
-      0x19800202,  // mqueue
-      0x958458F6,  // hugetlbfs
-      0x6165676C,  // pstore
-      0xDE5E81E4,  // efivarfs
+  static constexpr unsigned long kElsewhere[] = {
       0x6969,      // NFS
       0x517B,      // SMB
       0xFF534D42,  // CIFS
@@ -51,8 +64,9 @@ bool IsExcludedType(long type) {
       0x9660,      // ISO 9660
       0x15013346,  // UDF
   };
-  for (unsigned long excluded : kExcluded)
-    if (static_cast<unsigned long>(type) == excluded) return true;
+  if (IsKernelType(type)) return true;
+  for (unsigned long elsewhere : kElsewhere)
+    if (static_cast<unsigned long>(type) == elsewhere) return true;
   return false;
 }
 
@@ -161,6 +175,15 @@ struct Walker {
 };
 
 }  // namespace
+
+int QueryFileSystemAt(int fd, FileSystemAt& info) {
+  struct stat status;
+  struct statfs kind;
+  if (fstat(fd, &status) != 0 || fstatfs(fd, &kind) != 0) return errno;
+  info.device = static_cast<uint64_t>(status.st_dev);
+  info.kernel = IsKernelType(static_cast<long>(kind.f_type));
+  return 0;
+}
 
 bool IsIndexableFileSystem(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);

@@ -17,6 +17,18 @@ int MakeDirectory(const std::string& path);
 // like), not a network or FUSE file system, and not on a removable device.
 bool IsIndexableFileSystem(const std::string& path);
 
+// The file system of the directory open as `fd`, as a tree search sees it
+// where it goes down into a directory: its device (another one than the
+// parent's where a file system is mounted), and whether it is one of the
+// kernel's own (proc, sysfs, devtmpfs, cgroup and the like), which holds
+// no files of the user's and is never searched.
+struct FileSystemAt {
+  uint64_t device = 0;
+  bool kernel = false;
+};
+// Returns 0 or the errno.
+int QueryFileSystemAt(int fd, FileSystemAt& info);
+
 // Walks the directories from `root` (included) down, each directory's
 // subdirectories in byte order of their names, calling `visit` with each full path; a false result
 // stops the walk. Symbolic links are never followed; directories that cannot be read are passed

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +35,7 @@
 #include "shell/console/screen.h"
 #include "shell/files/descriptions.h"
 #include "shell/files/dir_format.h"
+#include "shell/files/dir_listing.h"
 #include "shell/files/findfile.h"
 #include "shell/files/handlers.h"
 #include "shell/files/ranges.h"
@@ -49,12 +49,8 @@ namespace crvn {
 namespace {
 
 constexpr const char* kDirUsage = "[/A:-rhsda /O:-deginrsu /T:acw /124BDEFGHIJKLMNPRSTUVWZ] ?...";
-constexpr std::string_view kSortKeys = "-acdeginsurtz";
-constexpr size_t kMaxSortKeys = 14;
 constexpr size_t kMaxFilterText = 127;
 constexpr size_t kShortNameColumns = 12;
-// Output that is no console leaves in blocks of this size.
-constexpr size_t kOutputBlock = 64 * 1024;
 // How often a listing to a file looks for a break.
 constexpr size_t kBreakInterval = 256;
 
@@ -88,36 +84,6 @@ struct Totals {
   uint64_t directories = 0;
 };
 
-// One entry of a listing. The name lives in the listing's name pool.
-struct Listed {
-  uint32_t nameAt = 0;
-  uint32_t nameLength = 0;
-  uint64_t size = 0;
-  uint32_t stamp = 0;  // the selected stamp: packed date << 16 | packed time
-  uint32_t eaSize = 0;
-  int32_t description = -1;  // index into the listing's descriptions
-  int16_t colour = -1;
-  uint8_t attributes = 0;
-  bool link = false;
-
-  bool directory() const { return attributes & platform::kAttrDirectory; }
-};
-
-struct Listing {
-  std::vector<Listed> entries;
-  std::string names;
-  std::vector<std::string> descriptions;
-  size_t longest = 0;  // display columns of the longest name
-
-  std::string_view Name(const Listed& entry) const {
-    return std::string_view(names).substr(entry.nameAt, entry.nameLength);
-  }
-  const std::string& Description(const Listed& entry) const {
-    static const std::string kNone;
-    return entry.description < 0 ? kNone : descriptions[entry.description];
-  }
-};
-
 // `value` right-aligned in `width` columns, with the country's thousands
 // separator when `grouped` (as "%15Lq" prints it, without the formatter's
 // cost on every line of a long listing).
@@ -139,62 +105,6 @@ void AppendNumber(std::string& line, uint64_t value, size_t width, bool grouped)
   while (count > 0) line += digits[--count];
 }
 
-// The printed lines: on the console written at once (with colours, each
-// line counted by the pager); elsewhere gathered and written in blocks.
-class DirOutput {
- public:
-  DirOutput() : console_(IsConsole(kStdOut)), width_(std::max(ConsoleWidth(), 1)) {}
-  // What is gathered goes out when the listing ends; a write to a pipe whose
-  // reader has gone unwinds from here (so this may throw). While a break
-  // unwinds already, it is dropped.
-  ~DirOutput() noexcept(false) {
-    if (std::uncaught_exceptions() == 0) Flush();
-  }
-  DirOutput(const DirOutput&) = delete;
-  DirOutput& operator=(const DirOutput&) = delete;
-
-  bool console() const { return console_; }
-  int width() const { return width_; }
-
-  void Put(std::string_view text, int colour = -1) {
-    if (!console_) {
-      pending_ += text;
-      return;
-    }
-    columns_ += DisplayWidth(text);
-    WriteHandleColour(kStdOut, text, colour);
-  }
-  // Ends the line and lets the pager count the screen rows it took.
-  void EndLine() {
-    if (!console_) {
-      pending_ += '\n';
-      if (pending_.size() >= kOutputBlock) Flush();
-      return;
-    }
-    WriteHandle(kStdOut, "\n");
-    const size_t rows = columns_ == 0 ? 1 : (columns_ + width_ - 1) / width_;
-    columns_ = 0;
-    for (size_t row = 0; row < rows; ++row)
-      if (gPagerCountLine) gPagerCountLine();
-  }
-  void Line(std::string_view text, int colour = -1) {
-    Put(text, colour);
-    EndLine();
-  }
-  void Flush() {
-    if (pending_.empty()) return;
-    std::string block;
-    block.swap(pending_);
-    WriteHandle(kStdOut, block);
-  }
-
- private:
-  bool console_;
-  int width_;
-  size_t columns_ = 0;
-  std::string pending_;
-};
-
 class DirCommand {
  public:
   int Run(std::string text, bool commaForm);
@@ -207,7 +117,6 @@ class DirCommand {
   int Collect(const std::string& directory, const std::string& pattern, Listing& listing);
   bool NeedsStatus() const;
   void Sort(Listing& listing) const;
-  int Compare(const Listing& listing, const Listed& a, const Listed& b) const;
   void PrintEntries(const Listing& listing, const std::string& directory);
   std::string ShortCell(const Listing& listing, const Listed& entry, int columns) const;
   std::string LongLine(const Listing& listing, const Listed& entry) const;
@@ -285,20 +194,13 @@ int DirCommand::ReadSwitch(std::string_view word) {
       case 'L': flags_ = (flags_ | kLowerCase) & ~kUpperCase; continue;
       case 'M': flags_ |= kNoFooter; continue;
       case 'N': flags_ = (flags_ | kLongLayout) & ~kShortLayout; continue;
-      case 'O': {
-        if (!rest.empty() && rest[0] == ':') rest.remove_prefix(1);
-        std::string keys;
-        for (char key : rest) {
-          key = static_cast<char>(key | 0x20);
-          if (kSortKeys.find(key) == std::string_view::npos) {
-            Report(platform::kErrorInvalidParameter, rest);
-            return ShowUsage(kDirUsage);
-          }
-          keys += key;
+      case 'O':
+        if (!ParseSortKeys(rest, sortKeys_)) {
+          if (!rest.empty() && rest[0] == ':') rest.remove_prefix(1);
+          Report(platform::kErrorInvalidParameter, rest);
+          return ShowUsage(kDirUsage);
         }
-        sortKeys_ = keys.substr(0, kMaxSortKeys);
         return 0;
-      }
       case 'P': paged_ = true; continue;
       case 'R': flags_ |= kCutDescriptions; continue;
       case 'S': flags_ |= kRecurse; continue;
@@ -404,18 +306,6 @@ std::string CutToColumns(std::string_view text, size_t columns) {
   return cut;
 }
 
-// The extension the 'e' key compares: leading dots skipped; the text after
-// the last '.' in the long layout, after the first in the short one.
-std::string_view SortExtension(std::string_view name, bool longLayout) {
-  const size_t start = name.find_first_not_of('.');
-  if (start == name.npos) return {};
-  name.remove_prefix(start);
-  const size_t dot = longLayout ? name.rfind('.') : name.find('.');
-  return dot == name.npos ? std::string_view() : name.substr(dot + 1);
-}
-
-int CompareNumbers(uint64_t a, uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
-
 bool DirCommand::NeedsStatus() const {
   if (!(flags_ & (kBare | kFullPaths)) || (flags_ & kSummaryOnly)) return true;
   if (sortKeys_.find_first_of("dtsz") != std::string::npos) return true;
@@ -430,115 +320,26 @@ int DirCommand::Collect(const std::string& directory, const std::string& pattern
                         Listing& listing) {
   const int directoryFd = chain_.fd();
   if (directoryFd < 0) return platform::Os2ErrorFromErrno(errno);
-  FileEntry entry;
-  entry.ranges = gSharedRanges;
-  entry.SearchIn(directoryFd, directory);
-  const uint32_t flags = mask_ | FIND_RANGES | FIND_QUIET | FIND_KEEP_CASE | FIND_OWN_HANDLE;
-  std::string spec = pattern;
-  // A name with ';' that is there as it stands is that name, not a list.
-  platform::FileStatus status;
-  if (pattern.find(';') != std::string::npos &&
-      platform::StatAt(directoryFd, pattern.c_str(), status) == 0)
-    spec = '"' + spec + '"';
-  const bool needsStatus = NeedsStatus();
-  const bool noDots = flags_ & (kBare | kNoDots);
-  const bool filtered = flags_ & kDescriptionFilter;
+  ListingOptions options;
+  options.mask = mask_;
+  options.noDots = flags_ & (kBare | kNoDots);
+  options.status = NeedsStatus();
+  options.stamp = long_ ? stampChoice_ : kStampWrite;
   // Descriptions are shown in the short layout's one column; /I and the
   // 'i' sort key need them in any layout.
-  const bool described =
+  const bool filtered = flags_ & kDescriptionFilter;
+  options.descriptions =
       filtered || sortKeys_.find('i') != std::string::npos || (!long_ && Columns() == 1);
-  const bool eaSizes =
+  if (filtered) options.filter = &filterText_;
+  options.eaSizes =
       long_ && Columns() == 1 && !(flags_ & (kBare | kFullPaths | kSummaryOnly | kWide));
-  const int stamp = long_ ? stampChoice_ : kStampWrite;
-  DirectoryDescriptions descriptions;
-  if (described) descriptions.Load(directory);
-
-  std::string name;
-  for (FindMode mode = FindMode::First; FindFile(mode, spec, flags, entry); mode = FindMode::Next) {
-    if (noDots && IsDotName(entry.name)) continue;
-    Listed item;
-    std::string description;
-    if (described) {
-      description = descriptions.Find(entry.name);
-      if (filtered && MatchWildcard(filterText_, description, false) != 0) continue;
-    }
-    if (needsStatus) {
-      item.attributes = static_cast<uint8_t>(entry.Attributes());
-      if (!(item.attributes & platform::kAttrDirectory)) item.size = entry.Size();
-      const platform::PackedStamp packed = entry.PackedStampOf(stamp);
-      item.stamp = (static_cast<uint32_t>(packed.date) << 16) | packed.time;
-    } else {
-      item.attributes = entry.IsDirectory() ? uint8_t{platform::kAttrDirectory} : uint8_t{0};
-    }
-    item.link = entry.IsLink();
-    if (eaSizes && !IsDotName(entry.name)) item.eaSize = entry.ExtendedAttributeSize();
-    // Names are shown as stored unless /E or /L asks for another case.
-    if (flags_ & (kLowerCase | kUpperCase))
-      name = ListingCase(entry.name, flags_ & kUpperCase);
-    else
-      name = entry.name;
-    if (coloured_)
-      item.colour = static_cast<int16_t>(DirColourFor(colours_, name, item.attributes));
-    if (!description.empty()) {
-      item.description = static_cast<int32_t>(listing.descriptions.size());
-      listing.descriptions.push_back(std::move(description));
-    }
-    item.nameAt = static_cast<uint32_t>(listing.names.size());
-    item.nameLength = static_cast<uint32_t>(name.size());
-    listing.names += name;
-    listing.longest = std::max(listing.longest, DisplayWidth(name));
-    listing.entries.push_back(item);
-    if (listing.entries.size() % kBreakInterval == 0) PumpMessages(false);
-  }
-  return entry.error;
+  options.upperCase = flags_ & kUpperCase;
+  options.lowerCase = flags_ & kLowerCase;
+  if (coloured_) options.colours = &colours_;
+  return CollectListing(directoryFd, directory, pattern, options, listing);
 }
 
-int DirCommand::Compare(const Listing& listing, const Listed& a, const Listed& b) const {
-  const std::string_view nameA = listing.Name(a), nameB = listing.Name(b);
-  bool numeric = true, descending = false;
-  const bool reversed = sortKeys_.find('r') != std::string::npos;
-  for (const char key : sortKeys_) {
-    int order = 0;
-    switch (key) {
-      case '-': descending = true; continue;
-      case 'a': numeric = false; continue;
-      case 'r': continue;
-      case 'u': return 0;
-      case 'd':
-      case 't': order = CompareNumbers(a.stamp, b.stamp); break;
-      case 'e':
-        order =
-            CompareListingText(SortExtension(nameA, long_), SortExtension(nameB, long_), numeric);
-        break;
-      case 'g': order = static_cast<int>(b.directory()) - static_cast<int>(a.directory()); break;
-      case 'i':
-        order = CompareListingText(listing.Description(a), listing.Description(b), numeric);
-        break;
-      case 'n': order = CompareNameKey(nameA, nameB, numeric); break;
-      case 's':
-      case 'z': order = CompareNumbers(a.size, b.size); break;
-      default: break;  // 'c': accepted, no effect
-    }
-    if (descending) order = -order;
-    descending = false;
-    if (order != 0) return reversed ? -order : order;
-  }
-  int order = static_cast<int>(b.directory()) - static_cast<int>(a.directory());
-  if (order == 0) order = CompareListingText(nameA, nameB, numeric);
-  // Names that still compare equal (A.TXT and a.txt, file10 and file010)
-  // go by their bytes: the order of the directory is the file system's
-  // hash order, another on every disk.
-  if (order == 0) order = nameA.compare(nameB) < 0 ? -1 : nameA != nameB;
-  return reversed ? -order : order;
-}
-
-void DirCommand::Sort(Listing& listing) const {
-  if (!sortKeys_.empty() && sortKeys_[0] == 'u') return;
-  // Stable: entries that compare equal (after a 'u' key) keep the order of
-  // the directory.
-  std::stable_sort(listing.entries.begin(), listing.entries.end(),
-                   [&](const Listed& a, const Listed& b) { return Compare(listing, a, b) < 0; });
-}
+void DirCommand::Sort(Listing& listing) const { SortListing(listing, sortKeys_, long_); }
 
 uint64_t DirCommand::Allocated(const Listed& entry, std::string_view name) const {
   if (allocationUnit_ <= 0) return entry.size;

@@ -2,10 +2,10 @@
 // The handlers of the internal commands that walk directories (GLOBAL), hide
 // files for a command (EXCEPT), copy files and input to the output (TYPE,
 // Y, TEE), show or change files' attributes and stamps (ATTRIB, TOUCH), list
-// them (DIR, TREE), delete and rename them (DEL, RENAME) and describe them
-// (DESCRIBE), and change, make and remove directories (CD, CDD, MD, RD,
-// PUSHD, POPD, DIRS). The command table (shell/interp/commands.cpp) names
-// them.
+// and find them (DIR, TREE, FFIND), delete and rename them (DEL, RENAME) and
+// describe them (DESCRIBE), and change, make and remove directories (CD, CDD,
+// MD, RD, PUSHD, POPD, DIRS). The command table (shell/interp/commands.cpp)
+// names them.
 
 namespace crvn {
 
@@ -45,6 +45,9 @@ int CmdDirs(int argc, char** argv);
 // A directory name typed alone as a command (argv[1]): changes to it,
 // recording the directory left, never through the index.
 int CmdChangeToDirectory(int argc, char** argv);
+
+// FFIND (ffind_command.cpp).
+int CmdFfind(int argc, char** argv);
 
 // VOL, FREE, MEMORY, VERIFY, PATH, DPATH and PROMPT.
 int CmdVol(int argc, char** argv);

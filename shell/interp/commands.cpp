@@ -71,7 +71,7 @@ constexpr CommandEntry kCommands[] = {
     {"ESET", CmdEset, kStandard},
     {"EXCEPT", CmdExcept, kBlock},
     {"EXIT", CmdExit, kStandard},
-    {"FFIND", Later, kStandard},
+    {"FFIND", CmdFfind, kStandard},
     {"FOR", CmdFor, kBlock | kCloseBatch},
     {"FREE", CmdFree, kStandard | kSplitNul},
     {"GLOBAL", CmdGlobal, kBlock},
