@@ -113,6 +113,7 @@ constexpr FunctionRow kFunctions[] = {
     {"REXX", sys::Rexx},
     {"RIGHT", strings::Right},
     {"SEARCH", files::Search},
+    {"SELECT", files::Select},
     {"SFN", nullptr},
     {"STRIP", strings::Strip},
     {"SUBSTR", strings::Substr},
@@ -145,7 +146,7 @@ constexpr bool NamesFitTheReference() {
   return true;
 }
 static_assert(NamesInOrder(), "the function table must be sorted without duplicates");
-static_assert(std::size(kFunctions) == 100 && CountUnprovided() == 13);
+static_assert(std::size(kFunctions) == 101 && CountUnprovided() == 13);
 static_assert(NamesFitTheReference(), "a function name is 1 to 10 characters");
 
 }  // namespace

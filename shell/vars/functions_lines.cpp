@@ -1,4 +1,5 @@
-// The functions that read a file by lines: @LINE and @LINES. CON stands for standard input, read as
+// The functions that read a file by lines: @LINE, @LINES and @SELECT (which
+// shows the lines in a popup list). CON stands for standard input, read as
 // the shell reads its own lines (from the console through the front end,
 // from a pipe a byte at a time), so that nothing after the lines taken is
 // lost to the commands that read it next. Every file is closed before the function
@@ -22,6 +23,7 @@
 #include "shell/base/output.h"
 #include "shell/base/paths.h"
 #include "shell/base/readline.h"
+#include "shell/console/popup.h"
 #include "shell/vars/function_families.h"
 #include "shell/vars/function_text.h"
 
@@ -31,6 +33,12 @@ namespace {
 
 constexpr int kInvalid = platform::kErrorInvalidParameter;
 constexpr std::string_view kEndOfFile = "**EOF**";
+// A line of @SELECT's list is cut here.
+constexpr size_t kSelectLineLimit = 511;
+// @SELECT holds at most this much of a file (the rest would not fit the
+// memory a popup list may take).
+constexpr size_t kSelectBytesLimit = 64u << 20;
+constexpr size_t kTitleLimit = 79;
 // A line of standard input longer than this is reported as too long.
 constexpr size_t kStandardInputLineLimit = 1u << 20;
 
@@ -148,6 +156,52 @@ int Lines(std::string_view arguments, std::string& result) {
   int64_t count = 0;
   while (reader.Next(line, 0)) ++count;
   result = std::to_string(count - 1);
+  return 0;
+}
+
+int Select(std::string_view arguments, std::string& result) {
+  // file,top,left,bottom,right[,title[,sort]]
+  const size_t comma = arguments.find(',');
+  if (comma == std::string_view::npos) return kInvalid;
+  const std::string_view file = arguments.substr(0, comma);
+  std::string_view rest = arguments.substr(comma + 1);
+  int64_t top = 0, left = 0, bottom = 0, right = 0;
+  if (!ScanInteger(rest, top) || !ScanComma(rest) || !ScanInteger(rest, left) || !ScanComma(rest) ||
+      !ScanInteger(rest, bottom) || !ScanComma(rest) || !ScanInteger(rest, right))
+    return kInvalid;
+  if (bottom - top < 2 || right - left < 2 || top < 0 || left < 0 || bottom > 10000 ||
+      right > 10000)
+    return kInvalid;
+  std::string title;
+  int64_t sort = 0;
+  SkipWhiteSpace(rest);
+  if (!rest.empty() && rest[0] == ',') {
+    while (!rest.empty() && rest[0] == ',') rest.remove_prefix(1);
+    const size_t end = std::min(rest.find(','), rest.size());
+    title = rest.substr(0, std::min(end, kTitleLimit));
+    rest.remove_prefix(end);
+    if (ScanComma(rest)) ScanInteger(rest, sort);
+  }
+
+  PopupRequest request;
+  {
+    LineReader reader;
+    if (!reader.Open(file)) return kMsgCantOpen;
+    std::string line;
+    while (reader.Next(line, kSelectLineLimit)) {
+      if (reader.bytesRead() > kSelectBytesLimit) return platform::kErrorNotEnoughMemory;
+      request.lines.push_back(line);
+    }
+  }
+  if (request.lines.empty()) return kMsgFileEmpty;
+  request.top = static_cast<int>(top);
+  request.left = static_cast<int>(left);
+  request.height = static_cast<int>(bottom - top - 1);
+  request.width = static_cast<int>(right - left - 1);
+  request.title = std::move(title);
+  request.sort = sort != 0;
+  const PopupResult chosen = PopupList(std::move(request));
+  if (chosen.chosen) result = *chosen.chosen;
   return 0;
 }
 
