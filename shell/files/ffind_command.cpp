@@ -109,10 +109,11 @@ class PrintedFindings : public FfindSink {
       AppendHex(line, static_cast<uint64_t>(match.offset));
       line += "h)";
     } else {
-      // Lines are numbered from 1, as TYPE /L and every editor number them.
+      // Lines are numbered from 0: a match in the first line is line 0, as
+      // FFIND has always numbered them (scripts read these numbers).
       if (match.line >= 0) {
         line += '[';
-        AppendDecimal(line, static_cast<uint64_t>(match.line) + 1);
+        AppendDecimal(line, static_cast<uint64_t>(match.line));
         line += "] ";
       }
       AppendShown(line, match.text);
