@@ -1,5 +1,7 @@
 #include "shell/vars/function_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "shell/console/screen.h"
@@ -7,7 +9,13 @@
 namespace crvn {
 
 size_t FindArgumentComma(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Most argument lists hold no quote before their first comma: three
+  // memchr scans find it.
+  const size_t comma = text.find(',');
+  const std::string_view before = text.substr(0, comma);
+  const size_t quote = std::min(before.find('"'), before.find('`'));
+  if (quote == std::string_view::npos) return comma;
+  for (size_t i = quote; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '"' || c == '`') {
       const size_t close = text.find(c, i + 1);
@@ -110,9 +118,16 @@ size_t CharacterLength(std::string_view text, size_t at, bool utf8) {
 namespace {
 // Most texts are ASCII: their characters are their bytes.
 bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = 0;
+  uint64_t any = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & kHighBits) == 0;
 }
 }  // namespace
 

@@ -46,10 +46,11 @@ std::string_view Characters(std::string_view text, size_t first, size_t count, b
 // (0 is the last character) and takes -count characters from there.
 std::string_view Substring(std::string_view text, int64_t start, int64_t count) {
   const bool utf8 = TextIsUtf8();
-  const size_t length = CountCharacters(text, utf8);
-  if (start < 0 || static_cast<uint64_t>(start) >= length) return {};
+  if (start < 0) return {};
   if (count > 0)
-    return Characters(text, static_cast<size_t>(start), static_cast<size_t>(count), utf8);
+    return Characters(text, static_cast<uint64_t>(start), static_cast<uint64_t>(count), utf8);
+  const size_t length = CountCharacters(text, utf8);
+  if (static_cast<uint64_t>(start) >= length) return {};
   const size_t begin = length - 1 - static_cast<size_t>(start);
   const uint64_t take = count == INT64_MIN ? UINT64_MAX : static_cast<uint64_t>(-count);
   return Characters(text, begin, take > length ? length : static_cast<size_t>(take), utf8);
