@@ -436,6 +436,27 @@ def test_commands_that_read_lines(t, home):
     t.wait_prompt()
     t.run("echo [%who]")
     assert "[Anda]" in t.text(), t.text()
+    # DESCRIBE offers the description for editing.
+    open(os.path.join(home, "a.txt"), "w").close()
+    t.keys("describe a.txt", "Enter")
+    t.wait_for('a.txt" :')
+    t.keys("first", "Enter")
+    t.wait_prompt()
+    t.keys("describe a.txt", "Enter")
+    t.wait_for('a.txt" : first')
+    t.keys("End", " edit", "Enter")
+    t.wait_prompt()
+    t.keys("describe a.txt", "Enter")
+    t.wait_for('a.txt" : first edit')
+    t.keys("Enter")
+    t.wait_prompt()
+    # COPY con's lines, ended by Ctrl+Z.
+    t.keys("copy con b.txt", "Enter")
+    t.wait_for("con => ")
+    t.keys("line one", "Enter", "\x1a", "Enter")
+    t.wait_prompt()
+    with open(os.path.join(home, "b.txt")) as f:
+        assert f.read() == "line one\n", t.text()
 
 
 @with_terminal
