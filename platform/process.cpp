@@ -33,6 +33,11 @@ void KernelVersion(int& major, int& minor) {
   if (end && *end == '.') minor = static_cast<int>(strtol(end + 1, nullptr, 10));
 }
 
+std::string KernelRelease() {
+  struct utsname names;
+  return uname(&names) == 0 ? std::string(names.release) : std::string();
+}
+
 namespace {
 volatile sig_atomic_t breakSignal = 0;
 // The self-pipe: the handler writes a byte, so a wait that polls it wakes up

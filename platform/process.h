@@ -12,6 +12,8 @@ int ParentProcessId();
 int SessionId();
 // The kernel's release numbers (uname).
 void KernelVersion(int& major, int& minor);
+// The kernel's whole release text, as uname gives it ("6.1.0-25-amd64").
+std::string KernelRelease();
 
 // Ctrl+C: SIGINT only sets a flag (no SA_RESTART, so blocking reads return
 // EINTR); the shell's pump takes the flag and unwinds.

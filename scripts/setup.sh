@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
   hyperfine dash tree
-  qt6-base-dev libgl-dev libx11-dev xvfb xauth
+  qt6-base-dev libgl-dev libx11-dev libdbus-1-dev pkgconf xvfb xauth
   imagemagick
 )
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/io.h"
@@ -13,7 +14,9 @@
 #include "platform/terminal.h"
 #include "shell/base/brk.h"
 #include "shell/base/frontend.h"
+#include "shell/base/line_editor.h"
 #include "shell/base/output.h"
+#include "shell/base/prompts.h"
 #include "shell/console/codepage.h"
 #include "shell/console/console_keys.h"
 #include "shell/console/key_codes.h"
@@ -240,8 +243,72 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
     DiscardTerminalKeys();
   }
 
+  // A message box on a terminal: its title on a line, then the text and the
+  // buttons with the letter that presses each. Enter presses the first, Esc
+  // Cancel where there is one (else it closes the box). Without a terminal
+  // to read the answer from, nobody could give one.
+  DialogAnswer AskMessageBox(std::string_view title, std::string_view text,
+                             MessageButtons buttons) override {
+    if (!IsConsole(0)) return DialogAnswer::kUnavailable;
+    struct Button {
+      char key;
+      const char* label;
+      DialogAnswer answer;
+    };
+    static constexpr Button kOk{'O', "[O]K", DialogAnswer::kOk};
+    static constexpr Button kCancel{'C', "[C]ancel", DialogAnswer::kCancel};
+    static constexpr Button kYes{'Y', "[Y]es", DialogAnswer::kYes};
+    static constexpr Button kNo{'N', "[N]o", DialogAnswer::kNo};
+    std::vector<Button> shown;
+    switch (buttons) {
+      case MessageButtons::kOk: shown = {kOk}; break;
+      case MessageButtons::kOkCancel: shown = {kOk, kCancel}; break;
+      case MessageButtons::kYesNo: shown = {kYes, kNo}; break;
+      case MessageButtons::kYesNoCancel: shown = {kYes, kNo, kCancel}; break;
+    }
+    const int handle = QuestionHandle();
+    std::string question(title);
+    question += '\n';
+    question += text;
+    std::string keys = "\r\n\x1b";
+    for (const Button& button : shown) {
+      question += ' ';
+      question += button.label;
+      keys += button.key;
+    }
+    question += "? ";
+    WriteHandle(handle, question);
+    const int key = ReadAnswer(keys, handle);
+    if (key < 0) return DialogAnswer::kClosed;  // the end of the input
+    if (key == '\r' || key == '\n') return shown.front().answer;
+    for (const Button& button : shown)
+      if (key == button.key || (key == 0x1b && button.key == 'C')) return button.answer;
+    return DialogAnswer::kClosed;
+  }
+
+  // QUERYBOX on a terminal: the title on a line, the prompt, and a line read
+  // by the line editor (stars for a password). Ctrl+D on an empty line
+  // cancels, as the end of the input does.
+  DialogAnswer AskText(const TextRequest& request, std::string& answer) override {
+    if (!IsConsole(0)) return DialogAnswer::kUnavailable;
+    std::string question(request.title);
+    question += '\n';
+    question += request.prompt;
+    if (!request.prompt.empty()) question += ' ';
+    WriteHandle(QuestionHandle(), question);
+    answer = request.initial;
+    uint32_t flags = kEditCountCharacters;
+    if (!answer.empty()) flags |= kEditKeepText;
+    if (request.password) flags |= kEditStars;
+    return EditLine(answer, request.limit, flags) == 0 ? DialogAnswer::kCancel : DialogAnswer::kOk;
+  }
+
  private:
   static constexpr int kBreakKey = 3;
+
+  // A question goes where the user sees it: to standard error when only the
+  // output is redirected.
+  int QuestionHandle() { return !IsConsole(1) && IsConsole(2) ? 2 : 1; }
 
   // The terminal's size changed: the buffer takes the new size (counted for
   // the line editor when it differs).

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/qt/dialogs.h"
 #include "frontend/qt/key_events.h"
 #include "frontend/qt/popup_window.h"
 #include "frontend/qt/terminal_keys.h"
@@ -815,17 +816,63 @@ int WindowConsole::ReadConsoleKey() {
   return static_cast<int>(GetKey(1));
 }
 
+namespace {
+// A dialog runs an event loop of its own: its handlers are inside one.
+struct EventLoopInside {
+  explicit EventLoopInside(int& depth) : depth(depth) { ++depth; }
+  ~EventLoopInside() { --depth; }
+  int& depth;
+};
+}  // namespace
+
 void WindowConsole::ShowMessageBox(std::string_view title, std::string_view text) {
   QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  // The box runs an event loop of its own: its handlers are inside one.
-  ++eventDepth_;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{eventDepth_};
+  EventLoopInside inside(eventDepth_);
   QMessageBox::information(
       frame_.get(), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), body);
+}
+
+DialogAnswer WindowConsole::AskMessageBox(std::string_view title, std::string_view text,
+                                          MessageButtons buttons) {
+  frame_->Repaint();  // what the shell wrote before the question shows with it
+  EventLoopInside inside(eventDepth_);
+  return RunMessageBox(frame_.get(), title, text, buttons);
+}
+
+DialogAnswer WindowConsole::AskText(const TextRequest& request, std::string& answer) {
+  frame_->Repaint();
+  EventLoopInside inside(eventDepth_);
+  return RunQueryBox(frame_.get(), request, answer);
+}
+
+bool WindowConsole::SetFrameState(FrameState state) {
+  QWidget* frame = frame_.get();
+  switch (state) {
+    case FrameState::kMinimized: frame->showMinimized(); break;
+    case FrameState::kMaximized: frame->showMaximized(); break;
+    case FrameState::kRestored: frame->showNormal(); break;
+  }
+  return true;
+}
+
+bool WindowConsole::PlaceFrame(int x, int y, int width, int height) {
+  QWidget* frame = frame_.get();
+  if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+  // The desktop's coordinates run up from its lower left corner; the
+  // screen's down from the top left.
+  const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+  const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+  const int top = desktop.y() + desktop.height() - y - height;
+  // The size is the frame's, its edges and title bar included: the window
+  // manager's part comes off the client area.
+  const QSize edges = frame->frameGeometry().size() - frame->geometry().size();
+  frame->move(desktop.x() + x, top);
+  frame->resize(std::max(1, width - edges.width()), std::max(1, height - edges.height()));
+  frame->show();
+  frame->raise();
+  frame->activateWindow();
+  return true;
 }
 
 int WindowConsole::ConsoleColumns() { return view_.VisibleColumns(); }

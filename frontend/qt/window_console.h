@@ -87,6 +87,13 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
   // The popup as a titled child window over the text area; the pump runs
   // until the state closes. A break unwinds from the pump, the popup gone.
   bool RunPopup(PopupState& popup) override;
+  // WINDOW: the frame's state, place and size.
+  bool SetFrameState(FrameState state) override;
+  bool PlaceFrame(int x, int y, int width, int height) override;
+  // MSGBOX and QUERYBOX: modal dialogs over the frame (dialogs.h).
+  DialogAnswer AskMessageBox(std::string_view title, std::string_view text,
+                             MessageButtons buttons) override;
+  DialogAnswer AskText(const TextRequest& request, std::string& answer) override;
 
   // A key pressed in the text area: the program's in the foreground, else
   // the shell's.

@@ -15,6 +15,30 @@ namespace crvn {
 
 class PopupState;
 
+// The states WINDOW puts the shell's own frame window in.
+enum class FrameState { kMinimized, kMaximized, kRestored };
+
+// The buttons of a message box, and what a dialog was answered with.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class DialogAnswer {
+  kOk,
+  kYes,
+  kNo,
+  kCancel,
+  kClosed,       // closed without a button: the close button, or Esc where Cancel is not offered
+  kUnavailable,  // there is no window and no terminal to ask in
+};
+
+// What QUERYBOX asks for: a line of at most `limit` characters, starting
+// as `initial`, hidden while typed with `password`.
+struct TextRequest {
+  std::string_view title;
+  std::string_view prompt;
+  std::string_view initial;
+  size_t limit = 255;
+  bool password = false;
+};
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
@@ -95,6 +119,32 @@ class FrontEnd {
   virtual bool WriteClipboard(std::string_view text) {
     (void)text;
     return false;
+  }
+  // The shell's own frame window (WINDOW): minimised, maximised, restored,
+  // or moved and sized to `width` by `height` with its lower left corner at
+  // x, y of the desktop (whose origin is its lower left corner), then shown
+  // and activated. False when the console has no window of its own (a
+  // terminal's title is all a terminal lets the shell change).
+  virtual bool SetFrameState(FrameState state) {
+    (void)state;
+    return false;
+  }
+  virtual bool PlaceFrame(int x, int y, int width, int height) {
+    (void)x, (void)y, (void)width, (void)height;
+    return false;
+  }
+  // A modal message box (MSGBOX) and a modal request for a line of text
+  // (QUERYBOX, which gets kOk with `answer`, kCancel or kClosed): dialogs in
+  // the window, questions on a terminal. kUnavailable at once when there is
+  // nowhere to ask: a front end never waits for an answer nobody can give.
+  virtual DialogAnswer AskMessageBox(std::string_view title, std::string_view text,
+                                     MessageButtons buttons) {
+    (void)title, (void)text, (void)buttons;
+    return DialogAnswer::kUnavailable;
+  }
+  virtual DialogAnswer AskText(const TextRequest& request, std::string& answer) {
+    (void)request, (void)answer;
+    return DialogAnswer::kUnavailable;
   }
 };
 

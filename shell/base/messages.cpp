@@ -78,6 +78,13 @@ constexpr std::string_view kMessages[] = {
     "Not indexed: not a local disk",
     "Not available on Linux",
     "REXX is not available in this version of the shell",
+    "Windows of other programs cannot be reached without an X display",
+    "Wayland lets no program reach the windows of others: they need an X display",
+    "The keyboard's lock keys cannot be reached without an X display",
+    "The window system refused the request",
+    "There is no window and no terminal to ask in",
+    "The login manager (logind) cannot be reached",
+    "The login manager refused",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

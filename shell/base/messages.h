@@ -81,7 +81,16 @@ enum MessageCode : int {
   kMsgNotAvailable,
   // Our own: REXX is not part of this version of the shell.
   kMsgRexxNotAvailable,
-  kMsgLast = kMsgRexxNotAvailable,
+  // Our own: the windows of other programs, the keyboard's locks, a dialog
+  // with nowhere to show it, and the login manager that restarts the system.
+  kMsgNoXDisplay,
+  kMsgWaylandWindows,
+  kMsgNoXKeyboard,
+  kMsgWindowSystemRefused,
+  kMsgNowhereToAsk,
+  kMsgLoginManagerUnreachable,
+  kMsgLoginManagerRefused,
+  kMsgLast = kMsgLoginManagerRefused,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the
