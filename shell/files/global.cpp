@@ -149,7 +149,7 @@ class HiddenFiles {
   }
 
   // Hides every file that the list names. Returns 0, or 2 after the first
-  // file that could not be hidden was reported.
+  // name that matched nothing or file that could not be hidden was reported.
   int HideAll(const std::string& list, const FileRanges& ranges) {
     constexpr uint32_t kFlags = FIND_NO_DOTS | FIND_RANGES | platform::kAttrDirectory;
     for (int index = 0;; ++index) {
@@ -169,6 +169,9 @@ class HiddenFiles {
           return ReportError(platform::Os2ErrorFromErrno(error), path);
         files_.emplace_back(full, before);
       }
+      // A name that matched nothing was reported by the search: the
+      // command must not run with that file in view.
+      if (entry.error != 0) return 2;
     }
   }
 
