@@ -1,0 +1,101 @@
+// The window's font sections.
+
+#include "shell/config/window_fonts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "shell/base/ascii.h"
+#include "shell/base/state.h"
+#include "shell/config/inifile.h"
+
+namespace crvn {
+
+namespace {
+
+std::optional<int> NumberOf(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct LiveFont {
+  bool read = false;
+  FontSettings settings;
+};
+LiveFont gLive[3];
+
+}  // namespace
+
+std::string_view FontSectionName(FontSection section) {
+  switch (section) {
+    case FontSection::Console: return "Font";
+    case FontSection::ToolBar: return "ToolBar Font";
+    case FontSection::StatusBar: return "StatusBar Font";
+  }
+  return "Font";
+}
+
+FontSettings DefaultFontSettings(FontSection section) {
+  switch (section) {
+    case FontSection::Console: return {std::string(kSystemMonospaced), 0, 0, 16, 8, 8};
+    case FontSection::ToolBar: return {std::string(kSystemProportional), 0, 2, 20, 8, 10};
+    case FontSection::StatusBar: return {std::string(kSystemProportional), 0, 2, 16, 6, 10};
+  }
+  return {};
+}
+
+FontSettings ReadFontSettings(const std::string& iniFile, FontSection section) {
+  FontSettings settings = DefaultFontSettings(section);
+  if (iniFile.empty()) return settings;
+  // The header is compared without its blanks, as every section's is.
+  std::string header;
+  for (char c : FontSectionName(section))
+    if (c != ' ') header += c;
+  for (const auto& [key, value] : ReadIniSection(iniFile, header)) {
+    if (EqualsNoCase(key, "font")) {
+      if (!value.empty()) settings.face = value;
+      continue;
+    }
+    const std::optional<int> number = NumberOf(value);
+    if (!number) continue;
+    if (EqualsNoCase(key, "Match")) {
+      settings.match = *number;
+    } else if (EqualsNoCase(key, "FontUse")) {
+      settings.fontUse = *number;
+    } else if (*number <= 0) {
+      continue;
+    } else if (EqualsNoCase(key, "Height")) {
+      settings.height = *number;
+    } else if (EqualsNoCase(key, "Width")) {
+      settings.width = *number;
+    } else if (EqualsNoCase(key, "PointSize")) {
+      settings.pointSize = *number;
+    }
+  }
+  return settings;
+}
+
+const FontSettings& CurrentFontSettings(FontSection section) {
+  LiveFont& live = gLive[static_cast<int>(section)];
+  if (!live.read) {
+    live.settings = ReadFontSettings(gShell.iniFileName, section);
+    live.read = true;
+  }
+  return live.settings;
+}
+
+void SetCurrentFontSettings(FontSection section, const FontSettings& settings) {
+  LiveFont& live = gLive[static_cast<int>(section)];
+  live.settings = settings;
+  live.read = true;
+}
+
+int OutlinePixels(int pointSize, double dotsPerInch) {
+  return std::max(1, static_cast<int>(std::lround(pointSize * dotsPerInch / 72.0)));
+}
+
+}  // namespace crvn
