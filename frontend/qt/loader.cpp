@@ -6,8 +6,10 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/pty.h"
+#include "shell/config/window_fonts.h"
 #include "shell/console/keys.h"
 #include "shell/console/popup.h"
+#include "shell/vars/window_bars.h"
 
 namespace crvn {
 
@@ -38,6 +40,11 @@ struct KeptPopupMembers {
 };
 extern const KeptPopupMembers gKeptPopupForTheWindow;
 const KeptPopupMembers gKeptPopupForTheWindow{&PopupState::HandleKey};
+// The font sections and the data of the tool bar, the status bar and the
+// printout (one function of each file keeps the file).
+extern void* const gKeptBarsForTheWindow[];
+void* const gKeptBarsForTheWindow[] = {reinterpret_cast<void*>(&OutlinePixels),
+                                       reinterpret_cast<void*>(&PrintHeader)};
 
 WindowFrontEnd LoadWindowFrontEnd(int* argc, char** argv) {
   WindowFrontEnd result;

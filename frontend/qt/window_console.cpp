@@ -30,9 +30,13 @@
 #include <limits>
 
 #include "frontend/qt/dialogs.h"
+#include "frontend/qt/fonts.h"
 #include "frontend/qt/key_events.h"
 #include "frontend/qt/popup_window.h"
+#include "frontend/qt/printing.h"
+#include "frontend/qt/status_bar.h"
 #include "frontend/qt/terminal_keys.h"
+#include "frontend/qt/tool_bar.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/pty.h"
@@ -104,11 +108,8 @@ class TextArea final : public QWidget {
     // sequences and the input methods of East Asian scripts.
     setAttribute(Qt::WA_InputMethodEnabled, true);
     ChoosePointer();
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    const QFontMetrics metrics(font());
-    cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    cellHeight_ = std::max(1, metrics.height());
-    ascent_ = metrics.ascent();
+    TakeFont(
+        SectionFont(FontSection::Console, QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     blink_.setInterval(kBlinkMs);
     QObject::connect(&blink_, &QTimer::timeout, this, [this] {
       blinkOn_ = !blinkOn_;
@@ -118,6 +119,16 @@ class TextArea final : public QWidget {
   }
 
   int CellWidth() const { return cellWidth_; }
+  // The console's font and the cell its metrics give; the grid is laid out
+  // again.
+  void TakeFont(const QFont& font) {
+    setFont(font);
+    const CellMetrics cell = CellOf(font);
+    cellWidth_ = cell.width;
+    cellHeight_ = cell.height;
+    ascent_ = cell.ascent;
+    if (isVisible()) LayoutCells();
+  }
   int CellHeight() const { return cellHeight_; }
 
   void SetCursor(bool shown, int row, int column) {
@@ -328,7 +339,9 @@ class ConsoleFrame final : public QWidget {
       : console_(console),
         text_(new TextArea(console, this)),
         vertical_(new QScrollBar(Qt::Vertical, this)),
-        horizontal_(new QScrollBar(Qt::Horizontal, this)) {
+        horizontal_(new QScrollBar(Qt::Horizontal, this)),
+        toolBar_(new ToolBar(text_, this)),
+        statusBar_(new StatusBar(text_, this)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusProxy(text_);
     const auto scroll = [this](ScrollAxis axis, QScrollBar* bar, int action) {
@@ -360,10 +373,39 @@ class ConsoleFrame final : public QWidget {
     QObject::connect(&repaint_, &QTimer::timeout, this, [this] { Repaint(); });
 
     const int bar = ScrollBarExtent();
-    resize(80 * text_->CellWidth() + 2 + bar, 25 * text_->CellHeight() + bar);
+    resize(80 * text_->CellWidth() + 2 + bar, 25 * text_->CellHeight() + bar + BarsHeight());
   }
 
   TextArea* Text() const { return text_; }
+  ToolBar* Tools() const { return toolBar_; }
+  StatusBar* Status() const { return statusBar_; }
+
+  // The tool bar is there when it has a button and ToolBarOn is set; the
+  // status bar when StatusBarOn is.
+  bool ToolBarShown() const { return toolBar_->HasButtons() && gOptions->ToolBarOn; }
+  bool StatusBarShown() const { return gOptions->StatusBarOn; }
+  int BarsHeight() const {
+    return (ToolBarShown() ? toolBar_->BarHeight() : 0) +
+           (StatusBarShown() ? statusBar_->BarHeight() : 0);
+  }
+  void Layout() {
+    if (width() < kMinimumLayoutWidth || isMinimized()) return;
+    const int bar = ScrollBarExtent();
+    const int top = ToolBarShown() ? toolBar_->BarHeight() : 0;
+    const int bottom = StatusBarShown() ? statusBar_->BarHeight() : 0;
+    toolBar_->setVisible(top > 0);
+    statusBar_->setVisible(bottom > 0);
+    toolBar_->setGeometry(0, 0, width(), top);
+    statusBar_->setGeometry(0, height() - bottom, width(), bottom);
+    const int textWidth = std::max(1, width() - bar);
+    const int textHeight = std::max(1, height() - bar - top - bottom);
+    text_->setGeometry(0, top, textWidth, textHeight);
+    vertical_->setGeometry(textWidth, top, bar, textHeight);
+    horizontal_->setGeometry(0, top + textHeight, textWidth, bar);
+    corner_ = QRect(textWidth, top + textHeight, bar, bar);
+    UpdateScrollBars();
+    update();
+  }
 
   // Something changed: repaint soon, once for everything that changes until then.
   void Schedule(bool rows, bool bars) {
@@ -385,8 +427,7 @@ class ConsoleFrame final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     // The square between the two scroll bars.
     QPainter painter(this);
-    const int bar = ScrollBarExtent();
-    painter.fillRect(QRect(width() - bar, height() - bar, bar, bar), palette().window());
+    painter.fillRect(corner_, palette().window());
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -397,16 +438,6 @@ class ConsoleFrame final : public QWidget {
 
  private:
   int ScrollBarExtent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
-
-  void Layout() {
-    if (width() < kMinimumLayoutWidth || isMinimized()) return;
-    const int bar = ScrollBarExtent();
-    const int textWidth = std::max(1, width() - bar), textHeight = std::max(1, height() - bar);
-    text_->setGeometry(0, 0, textWidth, textHeight);
-    vertical_->setGeometry(textWidth, 0, bar, textHeight);
-    horizontal_->setGeometry(0, textHeight, textWidth, bar);
-    UpdateScrollBars();
-  }
 
   void UpdateScrollBars() {
     const ScreenView& view = console_.View();
@@ -424,6 +455,9 @@ class ConsoleFrame final : public QWidget {
   TextArea* text_;
   QScrollBar* vertical_;
   QScrollBar* horizontal_;
+  ToolBar* toolBar_;
+  StatusBar* statusBar_;
+  QRect corner_;
   QTimer repaint_;
   bool rowsDirty_ = false, barsDirty_ = false;
 };
@@ -655,6 +689,35 @@ void WindowConsole::ConsoleResized(int columns, int rows) {
 
 QWidget* WindowConsole::Frame() const { return frame_.get(); }
 QWidget* WindowConsole::TextArea() const { return frame_->Text(); }
+ToolBar* WindowConsole::Tools() const { return frame_->Tools(); }
+StatusBar* WindowConsole::Status() const { return frame_->Status(); }
+
+void WindowConsole::ShowToolBar(bool on) {
+  gOptions->ToolBarOn = on;
+  frame_->Layout();
+}
+
+void WindowConsole::ShowStatusBar(bool on) {
+  gOptions->StatusBarOn = on;
+  frame_->Layout();
+}
+
+void WindowConsole::ApplyFonts() {
+  frame_->Text()->TakeFont(SectionFont(FontSection::Console, frame_->Text()->font()));
+  frame_->Tools()->Rebuild();
+  frame_->Status()->Rebuild();
+  frame_->Layout();
+}
+
+bool WindowConsole::ChooseFont(FontSection section) {
+  if (!ChooseSectionFont(section, frame_.get())) return false;
+  ApplyFonts();
+  return true;
+}
+
+bool WindowConsole::PrintConsole() {
+  return OpenPrintDialog(frame_.get(), ConsolePrintSource(view_, frame_->windowTitle()));
+}
 
 void WindowConsole::RowsChanged(int, int, int) { frame_->Schedule(true, false); }
 void WindowConsole::ViewChanged(int) { frame_->Schedule(true, true); }

@@ -35,6 +35,7 @@
 
 #include "platform/pty.h"
 #include "shell/base/frontend.h"
+#include "shell/config/window_fonts.h"
 #include "shell/console/keys.h"
 #include "shell/console/screen.h"
 #include "shell/console/screen_view.h"
@@ -49,6 +50,8 @@ namespace crvn::window {
 
 class ConsoleFrame;
 class PopupWindow;
+class StatusBar;
+class ToolBar;
 
 // It is the display of its view, View(), which is the screen's client: the
 // screen's reports reach it through the view, which sees each one first.
@@ -113,6 +116,19 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
 
   QWidget* Frame() const;
   QWidget* TextArea() const;
+  ToolBar* Tools() const;
+  StatusBar* Status() const;
+
+  // What the menu's entries for the bars, the fonts and printing do: show
+  // or hide a bar (ToolBarOn, StatusBarOn) and lay the frame out again; the
+  // font dialog of a section, then the window rebuilt with it; fonts,
+  // buttons or bars changed elsewhere, rebuilt; the print dialog for the
+  // console's lines.
+  void ShowToolBar(bool on);
+  void ShowStatusBar(bool on);
+  bool ChooseFont(FontSection section);
+  void ApplyFonts();
+  bool PrintConsole();
 
   // Makes a pseudo-terminal the shell's standard handles: "the console" is
   // then its slave, and what programs write to it is shown in the window.

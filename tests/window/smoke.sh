@@ -4,8 +4,10 @@
 # screenshots (smoke.png in the output folder, kept as the run's artifact;
 # ImageMagick's import) until one shows the start-up banner: the product line
 # and the line below it at the top left of the text area, the prompt, and
-# blank rows below. Fails when the shell ends early, the window never shows
-# or never shows the banner.
+# blank rows below. The tool bar and the status bar are off, so that the
+# text area is all there is (window.screenshot looks at the bars). Fails
+# when the shell ends early, the window never shows or never shows the
+# banner.
 # Exit 77: skipped (no xvfb-run).
 # Usage: smoke.sh path/to/crvnos2 output-folder
 shell=$1
@@ -21,7 +23,8 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" \
 xvfb-run -a sh -c '
   shell=$1; out=$2; home=$3
   cd "$home" || exit 1  # a short prompt: [the folder]
-  "$shell" //Window=Yes </dev/null >"$out/smoke.stdout" 2>"$out/smoke.stderr" &
+  "$shell" //Window=Yes //ToolBarOn=No //StatusBarOn=No </dev/null \
+    >"$out/smoke.stdout" 2>"$out/smoke.stderr" &
   pid=$!
   rm -f "$out/smoke.png"
 

@@ -1,0 +1,49 @@
+#pragma once
+// The window's status bar: the date, the time, the swap in use, Caps and Num
+// (shell/vars/window_bars.h), each in a sunken field as wide as its sample,
+// in the status bar's font, redrawn every second and whenever Caps Lock or
+// Num Lock changes.
+//
+// The lock states come from the keyboard events the application sees (the
+// X server reports them with every key), so the fields follow a lock key at
+// once; a platform that reports none shows neither.
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+#include "shell/vars/window_bars.h"
+
+namespace crvn::window {
+
+class StatusBar final : public QWidget {
+ public:
+  // `console` gets the focus back after every click.
+  StatusBar(QWidget* console, QWidget* parent);
+
+  // Takes the status bar's font again, measures the fields and (re)starts
+  // the timer.
+  void Rebuild();
+  int BarHeight() const { return barHeight_; }
+  // The texts shown, as last read.
+  const StatusTexts& Texts() const { return texts_; }
+  const std::array<StatusSlot, kStatusFields>& Slots() const { return slots_; }
+  // Reads the clock, the swap and the locks and redraws what changed.
+  void Refresh();
+  void SetLocks(bool capsLock, bool numLock);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* console_;
+  QTimer timer_;
+  StatusTexts texts_;
+  std::array<StatusSlot, kStatusFields> slots_{};
+  int barHeight_ = 0;
+  bool capsLock_ = false, numLock_ = false;
+};
+
+}  // namespace crvn::window

@@ -1,0 +1,180 @@
+// The tool bar and the status bar of the window: the buttons the section
+// Buttons makes and what each mode does with its command, the fields of the
+// status bar, and the room the bars take from the text area.
+
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "frontend/qt/status_bar.h"
+#include "frontend/qt/tool_bar.h"
+#include "shell/base/country.h"
+#include "shell/editor/editor.h"
+#include "shell/vars/dates.h"
+#include "shell/vars/window_bars.h"
+#include "tests/window/window_harness.h"
+
+namespace crvn::windowtest {
+namespace {
+
+class BarsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    savedButtons_ = CurrentToolBarButtons();
+    savedToolBar_ = gOptions->ToolBarOn;
+    savedStatusBar_ = gOptions->StatusBarOn;
+  }
+  void TearDown() override {
+    SetCurrentToolBarButtons(savedButtons_);
+    Console().ShowToolBar(savedToolBar_);
+    Console().ShowStatusBar(savedStatusBar_);
+    Console().ApplyFonts();
+    Settle();
+  }
+  static void UseButtons(const ToolBarEntries& entries) {
+    // An earlier test may have left the frame minimised or hidden.
+    Console().Frame()->showNormal();
+    SetCurrentToolBarButtons(entries);
+    Console().ShowToolBar(true);
+    Console().ApplyFonts();
+    Settle();
+  }
+  ToolBarEntries savedButtons_;
+  bool savedToolBar_ = true, savedStatusBar_ = true;
+};
+
+TEST_F(BarsTest, ButtonsComeFromTheirKeysAndAnEmptyKeyLeavesAGap) {
+  ToolBarEntries entries;
+  entries[0] = ToolBarEntry{1, "Dir", "dir /w"};
+  entries[2] = ToolBarEntry{0, "Ver", "ver"};
+  UseButtons(entries);
+  window::ToolBar* tools = Console().Tools();
+  ASSERT_NE(tools->Button(0), nullptr);
+  ASSERT_NE(tools->Button(2), nullptr);
+  EXPECT_EQ(tools->Button(1), nullptr);
+  EXPECT_EQ(tools->Button(0)->text(), QStringLiteral("Dir"));
+  EXPECT_EQ(tools->Button(0)->x(), 2);
+  EXPECT_EQ(tools->Button(2)->x(), tools->Button(0)->geometry().right() + 1 + 14);
+  EXPECT_EQ(tools->Button(0)->height(), QFontMetrics(tools->font()).height() + 6);
+  // The bar takes the top of the frame, the text area starts below it.
+  EXPECT_TRUE(tools->isVisible());
+  EXPECT_EQ(Console().TextArea()->y(), tools->BarHeight());
+}
+
+TEST_F(BarsTest, EachModeTypesRunsOrHidesTheCommand) {
+  struct Case {
+    const char* what;
+    int mode;
+    bool shown, runs;
+  };
+  const Case cases[] = {
+      {"mode 0 types the command and waits for Enter", 0, true, false},
+      {"mode 1 types the command and runs it", 1, true, true},
+      {"mode 2 runs it without showing it", 2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolBarEntries entries;
+    entries[4] = ToolBarEntry{c.mode, "Go", "echo pressed"};
+    UseButtons(entries);
+    ScreenClear(false);
+    QPushButton* button = Console().Tools()->Button(4);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTimer::singleShot(0, button, [&] {
+      QTest::mouseClick(button, Qt::LeftButton);
+      // A command that waits gets an x and Enter; one that ran has
+      // already returned, and the keys stay in the buffer.
+      QTest::keyClick(Console().TextArea(), Qt::Key_X);
+      QTest::keyClick(Console().TextArea(), Qt::Key_Return);
+    });
+    std::string line;
+    EditCommandLine(line, 1023, 0);
+    EXPECT_EQ(line, c.runs ? "echo pressed" : "echo pressedx");
+    EXPECT_EQ(RowText(0).find("echo pressed") != std::string::npos, c.shown) << RowText(0);
+    ClearKeyBuffer();
+  }
+}
+
+TEST_F(BarsTest, WithoutButtonsOrWithBothBarsOffTheTextAreaTakesTheRoom) {
+  UseButtons(ToolBarEntries{});
+  EXPECT_FALSE(Console().Tools()->HasButtons());
+  EXPECT_FALSE(Console().Tools()->isVisible());
+  EXPECT_EQ(Console().TextArea()->y(), 0);
+  Console().ShowStatusBar(false);
+  Settle();
+  QWidget* frame = Console().Frame();
+  const int bar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_FALSE(Console().Status()->isVisible());
+  EXPECT_EQ(Console().TextArea()->geometry().bottom() + 1, frame->height() - bar);
+  Console().ShowStatusBar(true);
+  Settle();
+  EXPECT_TRUE(Console().Status()->isVisible());
+  EXPECT_EQ(Console().Status()->geometry().bottom() + 1, frame->height());
+  EXPECT_EQ(Console().TextArea()->geometry().bottom() + 1,
+            frame->height() - bar - Console().Status()->BarHeight());
+}
+
+TEST_F(BarsTest, StatusFieldsShowTheDateTheTimeAndTheLocksAtOnce) {
+  Console().ShowStatusBar(true);
+  window::StatusBar* status = Console().Status();
+  status->SetLocks(false, false);
+  status->Refresh();
+  const platform::LocalTime now = platform::Now();
+  EXPECT_EQ(status->Texts()[kStatusDate], FormatDate(now.month, now.day, now.year));
+  const std::string& time = status->Texts()[kStatusTime];
+  ASSERT_EQ(time.size(), gCountry.twelveHour ? 9u : 8u) << time;
+  EXPECT_EQ(time[2], gCountry.timeSeparator);
+  EXPECT_EQ(status->Texts()[kStatusCaps], "");
+  EXPECT_EQ(status->Texts()[kStatusNum], "");
+  // A lock key shows at once, not at the next second.
+  status->SetLocks(true, false);
+  EXPECT_EQ(status->Texts()[kStatusCaps], "Caps");
+  EXPECT_EQ(status->Texts()[kStatusNum], "");
+  status->SetLocks(false, true);
+  EXPECT_EQ(status->Texts()[kStatusCaps], "");
+  EXPECT_EQ(status->Texts()[kStatusNum], "Num");
+  status->SetLocks(false, false);
+  // Each field is as wide as its sample and they do not overlap.
+  const QFontMetrics metrics(status->font());
+  for (int i = 0; i < kStatusFields; ++i) {
+    const std::string& sample = StatusSamples()[i];
+    EXPECT_EQ(status->Slots()[i].width,
+              metrics.horizontalAdvance(QString::fromStdString(sample)) + 4);
+    if (i > 0)
+      EXPECT_GT(status->Slots()[i].x, status->Slots()[i - 1].x + status->Slots()[i - 1].width);
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(status->Texts()[i])),
+              status->Slots()[i].width);
+  }
+}
+
+TEST_F(BarsTest, TheStatusBarPaintsItsTexts) {
+  Console().ShowStatusBar(true);
+  window::StatusBar* status = Console().Status();
+  status->SetLocks(true, true);
+  Settle();
+  const QImage image = status->grab().toImage();
+  // The Caps field holds text: pixels of the text colour inside it, none in
+  // the gap before it.
+  const StatusSlot caps = status->Slots()[kStatusCaps];
+  const QColor text = status->palette().color(QPalette::ButtonText);
+  const auto inkIn = [&](int left, int right) {
+    const qreal ratio = image.devicePixelRatio();
+    int ink = 0;
+    for (int x = static_cast<int>(left * ratio); x < static_cast<int>(right * ratio); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (QColor(image.pixel(x, y)) == text) ++ink;
+    return ink;
+  };
+  EXPECT_GT(inkIn(caps.x + 2, caps.x + caps.width - 2), 0);
+  status->SetLocks(false, false);
+  Settle();
+  const QImage cleared = status->grab().toImage();
+  EXPECT_NE(image, cleared) << "Caps gone from the field";
+}
+
+}  // namespace
+}  // namespace crvn::windowtest
