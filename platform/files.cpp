@@ -145,31 +145,11 @@ namespace crvn::platform {
 bool IsRootEntry(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
     return false;
-  static std::vector<std::string> entries;
-  static uint64_t lengths = 0;  // bit n: an entry of n characters (63: longer)
-  static bool read = false;
-  static time_t readAt = 0;  // the second of the monotonic clock it was read in
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if (!read || now.tv_sec != readAt) {
-    entries.clear();
-    lengths = 0;
-    if (DIR* listing = opendir("/")) {
-      while (struct dirent* entry = readdir(listing)) {
-        const std::string_view entryName = entry->d_name;
-        if (entryName == "." || entryName == "..") continue;
-        entries.emplace_back(entryName);
-        lengths |= uint64_t{1} << std::min<size_t>(entries.back().size(), 63);
-      }
-      closedir(listing);
-    }
-    read = true;
-    readAt = now.tv_sec;
-  }
-  if (!(lengths & (uint64_t{1} << std::min<size_t>(name.size(), 63)))) return false;
-  for (const std::string& entry : entries)
-    if (entry.size() == name.size() && entry == name) return true;
-  return false;
+  // One look-up of the name itself (a dangling link counts, as it does in a
+  // listing): reading the whole root cost every "/C" a directory listing.
+  const std::string path = "/" + std::string(name);
+  struct stat info;
+  return fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::string FindNameIgnoringCase(const std::string& directory,

@@ -10,9 +10,8 @@
 namespace crvn::platform {
 
 bool PathExists(const std::string& path);
-// `name` is an entry of the root directory. The root's listing is read at
-// most once a second: argument parsing asks this for words like "/s", in
-// loops, and the root's entries change seldom.
+// `name` is an entry of the root directory: one lstat of "/name", cheaper
+// than reading the root for the single switch of most command lines.
 bool IsRootEntry(std::string_view name);
 bool IsDirectory(const std::string& path);
 // Which time stamp of a file SetFileStamp sets.

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -8,12 +10,22 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/terminal.h"
 
 namespace crvn::platform {
 
 std::string ExecutablePath() {
+  // The name the program was started by, when it is absolute and names the
+  // file itself (not a link to it, which the kernel's link would resolve):
+  // looking up /proc/self/exe is the slowest call of a transient shell.
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  struct stat info;
+  if (started && started[0] == '/' && std::strstr(started, "/./") == nullptr &&
+      std::strstr(started, "/../") == nullptr && lstat(started, &info) == 0 &&
+      S_ISREG(info.st_mode))
+    return started;
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return {};

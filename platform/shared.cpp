@@ -18,9 +18,10 @@
 // creator still runs, the attach fails with ETIMEDOUT.
 //
 // Lifetime. Every attachment takes a row of the table under the mutex;
-// detaching clears it. Both first prune the rows of processes that are gone
-// (kill(pid, 0) fails with ESRCH, the process is a zombie, or its start time
-// differs because the pid was reused). The process that finds no live row
+// detaching clears it. Detaching first prunes the rows of processes that are
+// gone (kill(pid, 0) fails with ESRCH, the process is a zombie, or its start
+// time differs because the pid was reused); attaching prunes only when it
+// finds the table full, so that it costs no look at /proc. The process that finds no live row
 // left marks the header "removed" and unlinks the name while it still holds
 // the mutex, so nobody can join the dying store: an attacher checks the mark
 // under the mutex, and on finding it set unmaps and starts over, creating a
@@ -30,13 +31,28 @@
 // prunes, and a mutex the next locker recovers (EOWNERDEAD, made consistent).
 // The keeper program is an attached process like any other; that is how it
 // keeps the stores alive.
+//
+// Leftovers. A store whose every attached process was killed is removed by
+// nobody's detach: a pipe's hand-over block or a child shell's configuration
+// block has a name no later shell takes again. A process that has pruned a
+// dead row or recovered a dead holder's mutex knows that a process was
+// killed; it then sweeps (SweepAbandonedStores): every store of this user and
+// runtime directory whose table holds no live process goes as its last
+// detach would have removed it, under its mutex, with the removed mark set.
+//
+// Stores of someone else. /dev/shm is open to every user, so any of them may
+// take a store's name first. Such an object is never mapped (AcceptableObject);
+// the shell layer then uses a name with a private tag (PrivateStoreTag),
+// kept in the user's runtime directory, which nobody else may write.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -135,12 +151,21 @@ bool ReadProcessStat(pid_t pid, char* state, uint64_t* startTime) {
   return true;
 }
 
+// This process's row, read from /proc once (again in a forked copy).
 Attachment ThisProcess() {
-  Attachment self = {static_cast<int32_t>(getpid()), 0, 0};
-  char state;
-  if (!ReadProcessStat(getpid(), &state, &self.startTime)) self.startTime = 0;
+  static Attachment self = {};
+  const int32_t pid = static_cast<int32_t>(getpid());
+  if (self.pid != pid) {
+    self = {pid, 0, 0};
+    char state;
+    if (!ReadProcessStat(pid, &state, &self.startTime)) self.startTime = 0;
+  }
   return self;
 }
+
+// Set once a row of a process that is gone, or a mutex whose holder died,
+// has been found: a process was killed, and may have left other stores.
+bool gAbandonedSeen = false;
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
@@ -165,10 +190,12 @@ int PruneTable(Header* header) {
   int live = 0;
   for (Attachment& row : header->slots) {
     if (row.pid == 0) continue;
-    if (Alive(row))
+    if (Alive(row)) {
       ++live;
-    else
+    } else {
       row = Attachment{};
+      gAbandonedSeen = true;
+    }
   }
   return live;
 }
@@ -191,6 +218,7 @@ int LockMutex(Header* header, int timeoutMs) {
     result = pthread_mutex_clocklock(&header->mutex, CLOCK_MONOTONIC, &deadline);
   }
   if (result == EOWNERDEAD) {
+    gAbandonedSeen = true;
     pthread_mutex_consistent(&header->mutex);
     header->ownerDied = 1;
     result = 0;
@@ -346,13 +374,18 @@ Joined JoinStore(int fd, const std::string& object, Header** joined, size_t* map
     pthread_mutex_unlock(&header->mutex);
     return finish(Joined::kStartOver, 0);
   }
-  PruneTable(header);
+  // The rows of processes that are gone are pruned only when the table is
+  // full: a detach prunes them anyway, and reading /proc for every attached
+  // process is what made attaching slow.
   *slot = -1;
-  for (int row = 0; row < kSlotCount; ++row) {
-    if (header->slots[row].pid == 0) {
-      header->slots[row] = ThisProcess();
-      *slot = row;
-      break;
+  for (int pass = 0; pass < 2 && *slot < 0; ++pass) {
+    if (pass == 1) PruneTable(header);
+    for (int row = 0; row < kSlotCount; ++row) {
+      if (header->slots[row].pid == 0) {
+        header->slots[row] = ThisProcess();
+        *slot = row;
+        break;
+      }
     }
   }
   pthread_mutex_unlock(&header->mutex);
@@ -427,6 +460,236 @@ bool SharedSegment::Exists(std::string_view name) {
   }
   errno = saved;
   return exists;
+}
+
+StoreProbe SharedSegment::Probe(std::string_view name) {
+  if (!ValidName(name)) return StoreProbe::kMissing;
+  int saved = errno;
+  int fd = shm_open(SharedObjectName(name).c_str(), O_RDONLY, 0);
+  StoreProbe probe = StoreProbe::kMissing;
+  if (fd >= 0) {
+    struct stat info;
+    if (fstat(fd, &info) == 0)
+      probe = AcceptableObject(info)    ? StoreProbe::kOwn
+              : info.st_uid != getuid() ? StoreProbe::kOtherOwner
+                                        : StoreProbe::kOpenToOthers;
+    close(fd);
+  } else if (errno != ENOENT) {
+    probe = StoreProbe::kOtherOwner;  // there, but not ours to open
+  }
+  errno = saved;
+  return probe;
+}
+
+bool SharedSegment::ReadExisting(std::string_view name, std::vector<uint8_t>& copy) {
+  copy.clear();
+  if (!ValidName(name)) {
+    errno = EINVAL;
+    return false;
+  }
+  int fd = shm_open(SharedObjectName(name).c_str(), O_RDONLY, 0);
+  if (fd < 0) return false;
+  struct stat info;
+  int failure = 0;
+  if (fstat(fd, &info) != 0)
+    failure = errno;
+  else if (!AcceptableObject(info))
+    failure = EACCES;
+  else if (static_cast<size_t>(info.st_size) < sizeof(Header))
+    failure = ENOENT;  // still being made
+  void* memory = MAP_FAILED;
+  const size_t mapped = failure ? 0 : static_cast<size_t>(info.st_size);
+  if (!failure && (memory = mmap(nullptr, mapped, PROT_READ, MAP_SHARED, fd, 0)) == MAP_FAILED)
+    failure = errno;
+  close(fd);
+  if (!failure) {
+    const auto* header = static_cast<const Header*>(memory);
+    if (std::atomic_ref<const uint32_t>(header->magic).load(std::memory_order_acquire) !=
+            kReadyMagic ||
+        header->removed)
+      failure = ENOENT;
+    else if (header->headerSize != sizeof(Header) || header->userSize != mapped - sizeof(Header))
+      failure = EPROTO;
+    else
+      copy.assign(static_cast<const uint8_t*>(memory) + sizeof(Header),
+                  static_cast<const uint8_t*>(memory) + mapped);
+    munmap(memory, mapped);
+  }
+  errno = failure;
+  return failure == 0;
+}
+
+bool AbandonedStoresSeen() { return gAbandonedSeen; }
+
+int SweepAbandonedStores(
+    const std::function<void(std::string_view name, const uint8_t* data, size_t size)>& lastWord) {
+  gAbandonedSeen = false;
+  const std::string prefix = SharedObjectName("").substr(1);
+  // Whether the prefix holds a runtime directory's hash: "crvn.<uid>.<8 hex>."
+  const std::string plain = "crvn." + std::to_string(static_cast<unsigned long>(getuid())) + ".";
+  const bool hashed = prefix.size() != plain.size();
+  DIR* listing = opendir("/dev/shm");
+  if (!listing) return 0;
+  std::vector<std::string> names;
+  while (struct dirent* entry = readdir(listing)) {
+    const std::string_view entryName = entry->d_name;
+    if (!entryName.starts_with(prefix) || entryName.size() == prefix.size()) continue;
+    const std::string_view rest = entryName.substr(prefix.size());
+    if (!hashed && rest.size() > 8 && rest[8] == '.' &&
+        rest.substr(0, 8).find_first_not_of("0123456789abcdef") == std::string_view::npos)
+      continue;  // another runtime directory's store
+    names.emplace_back(rest);
+  }
+  closedir(listing);
+
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string object = SharedObjectName(name);
+    int fd = shm_open(object.c_str(), O_RDWR, 0);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !AcceptableObject(info) ||
+        static_cast<size_t>(info.st_size) < sizeof(Header)) {
+      close(fd);
+      continue;
+    }
+    const size_t mapped = static_cast<size_t>(info.st_size);
+    void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+      close(fd);
+      continue;
+    }
+    auto* header = static_cast<Header*>(memory);
+    if (std::atomic_ref<uint32_t>(header->magic).load(std::memory_order_acquire) != kReadyMagic) {
+      // Unfinished: abandoned only when its creator is known and gone.
+      Attachment creator = {};
+      creator.pid = std::atomic_ref<int32_t>(header->creator).load(std::memory_order_acquire);
+      if (creator.pid != 0) {
+        creator.startTime = header->creatorStart;
+        if (!Alive(creator)) {
+          RemoveAbandoned(fd, object);
+          ++removed;
+        }
+      }
+    } else if (header->headerSize == sizeof(Header) &&
+               header->userSize == mapped - sizeof(Header) && LockMutex(header, 200) == 0) {
+      if (!header->removed && PruneTable(header) == 0) {
+        if (lastWord)
+          lastWord(name, reinterpret_cast<uint8_t*>(header) + sizeof(Header),
+                   static_cast<size_t>(header->userSize));
+        header->removed = 1;
+        shm_unlink(object.c_str());
+        ++removed;
+      }
+      pthread_mutex_unlock(&header->mutex);
+    }
+    munmap(memory, mapped);
+    close(fd);
+  }
+  gAbandonedSeen = false;
+  return removed;
+}
+
+namespace {
+
+bool TrustedDirectory(const std::string& path) {
+  struct stat info;
+  return !path.empty() && path[0] == '/' && lstat(path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 022) == 0;
+}
+
+std::string RandomTag() {
+  uint8_t bytes[12];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // No entropy source: the clock and the pid still make a name nobody
+      // can take ahead of time reliably enough for one shell.
+      timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32);
+      std::memcpy(bytes, &mix, sizeof mix);
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  std::string tag = "t";
+  char hex[3];
+  for (uint8_t byte : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    tag += hex;
+  }
+  return tag;
+}
+
+bool ValidTag(std::string_view tag) {
+  return tag.size() == 25 && tag[0] == 't' &&
+         tag.substr(1).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The tag recorded in `file`, or "" (a file that is not this user's, or that
+// others may write, counts as none).
+std::string ReadTag(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info;
+  char text[64] = {};
+  ssize_t length = -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
+      (info.st_mode & 022) == 0)
+    length = read(fd, text, sizeof text - 1);
+  close(fd);
+  std::string tag(text, length > 0 ? static_cast<size_t>(length) : 0);
+  while (!tag.empty() && (tag.back() == '\n' || tag.back() == '\r')) tag.pop_back();
+  return ValidTag(tag) ? tag : std::string();
+}
+
+}  // namespace
+
+std::string PrivateStoreTag(bool renew, bool* recorded) {
+  if (recorded) *recorded = false;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const std::string directory = runtime ? runtime : "";
+  if (!TrustedDirectory(directory)) return RandomTag();
+  const std::string file = directory + "/crvnos2-stores.tag";
+  if (!renew) {
+    std::string tag = ReadTag(file);
+    if (!tag.empty()) {
+      if (recorded) *recorded = true;
+      return tag;
+    }
+  }
+  // A new tag goes into a file of its own first, which then takes the name
+  // whole: link() keeps a tag another shell recorded meanwhile, rename()
+  // replaces one that turned out to be taken.
+  const std::string tag = RandomTag();
+  std::string temporary = file + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return tag;
+  const std::string line = tag + "\n";
+  const bool written = fchmod(fd, 0600) == 0 &&
+                       write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  std::string result = tag;
+  if (written) {
+    if (renew) {
+      if (rename(temporary.c_str(), file.c_str()) == 0 && recorded) *recorded = true;
+    } else if (link(temporary.c_str(), file.c_str()) == 0) {
+      if (recorded) *recorded = true;
+    } else if (errno == EEXIST) {
+      std::string theirs = ReadTag(file);
+      if (!theirs.empty()) {
+        result = theirs;
+        if (recorded) *recorded = true;
+      } else if (rename(temporary.c_str(), file.c_str()) == 0 && recorded) {
+        *recorded = true;  // what was there was no tag of ours
+      }
+    }
+  }
+  unlink(temporary.c_str());
+  return result;
 }
 
 SharedSegment::~SharedSegment() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The keeper program is started with SpawnDetached.
 #include "platform/process_spawn.h"
@@ -25,6 +26,10 @@ namespace crvn::platform {
 
 // The POSIX name of a store of this user: "/crvn.<uid>.<name>".
 std::string SharedObjectName(std::string_view name);
+
+// What holds a store's name: nothing, a store of this user, or an object
+// that must not be used: another user's, or this user's but open to others.
+enum class StoreProbe { kMissing, kOwn, kOtherOwner, kOpenToOthers };
 
 class SharedSegment {
  public:
@@ -41,6 +46,12 @@ class SharedSegment {
   static std::unique_ptr<SharedSegment> OpenExisting(std::string_view name);
   // Whether a store of this user with that name exists.
   static bool Exists(std::string_view name);
+  static StoreProbe Probe(std::string_view name);
+  // A copy of an existing store's user area, read without joining it (no row
+  // in its table, no lock): for a block that its owner no longer changes,
+  // such as a parent shell's configuration while its child starts. false
+  // with errno (ENOENT, EACCES as for OpenExisting).
+  static bool ReadExisting(std::string_view name, std::vector<uint8_t>& copy);
 
   SharedSegment(const SharedSegment&) = delete;
   SharedSegment& operator=(const SharedSegment&) = delete;
@@ -90,6 +101,25 @@ class SharedSegment {
   bool ownerDied_ = false;
   std::function<void(const uint8_t*, size_t)> lastDetach_;
 };
+
+// Whether this process has found a row of a process that is gone, or taken
+// over the mutex of a holder that died: some process was killed and may have
+// left stores that nobody will ever detach from.
+bool AbandonedStoresSeen();
+// Removes every store of this user and runtime directory that no live
+// process is attached to (and every unfinished one whose creator is gone),
+// as the last detach would: `lastWord` first sees the user area of each,
+// under its mutex, with the store's name. Returns how many went.
+int SweepAbandonedStores(
+    const std::function<void(std::string_view name, const uint8_t* data, size_t size)>& lastWord);
+
+// A tag for store names that nobody else can have taken: random, and kept in
+// the file crvnos2-stores.tag of the user's runtime directory so that all of
+// the user's shells use the same one. With `renew` a new tag replaces the
+// recorded one (its names were taken after all). Where the runtime directory
+// is missing or others may write it, the tag is this process's own and
+// `recorded` is false.
+std::string PrivateStoreTag(bool renew, bool* recorded);
 
 // The keeper's sentinel: the named semaphore "/crvn.<uid>.<tag>". While it
 // exists a keeper runs; posting it tells the keeper to end.

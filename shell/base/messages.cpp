@@ -85,6 +85,8 @@ constexpr std::string_view kMessages[] = {
     "There is no window and no terminal to ask in",
     "The login manager (logind) cannot be reached",
     "The login manager refused",
+    "Not used, another user owns the shared store (this shell keeps one of its own)",
+    "Not used, other users may change the shared store (this shell keeps one of its own)",
 };
 static_assert(std::size(kMessages) == kMsgLast - kMsgSyntaxError + 1);
 

@@ -90,7 +90,11 @@ enum MessageCode : int {
   kMsgNowhereToAsk,
   kMsgLoginManagerUnreachable,
   kMsgLoginManagerRefused,
-  kMsgLast = kMsgLoginManagerRefused,
+  // Our own: a shared store's name taken by an object this user must not
+  // trust.
+  kMsgStoreOfAnotherUser,
+  kMsgStoreOpenToOthers,
+  kMsgLast = kMsgStoreOpenToOthers,
 };
 
 // The text of a shell message or an OS/2 error number (codes <= 0 take the

@@ -1,6 +1,7 @@
 // Start-up, the command loop and the exit.
 
 #include <string>
+#include <vector>
 
 #include "platform/child.h"
 #include "platform/errors.h"
@@ -53,10 +54,38 @@ size_t ArgumentEnd(std::string_view text, size_t start) {
 }
 
 // The start-up or exit batch file in `directory`: its name with a batch
-// extension, in the case it is stored in.
+// extension, in the case it is stored in. The exact names are looked up
+// first; only when none is there is the directory read for a name that
+// differs in case. A transient shell looks for its exit file a moment after
+// its start-up file, in the same directories: it reads each directory once
+// and takes both from that listing.
 std::string FindStartupFile(const std::string& directory, const std::string& name) {
   if (directory.empty()) return {};
-  return platform::FindNameIgnoringCase(directory, {name + ".btm", name + ".cmd", name + ".bat"});
+  const std::string names[] = {name + ".btm", name + ".cmd", name + ".bat"};
+  for (const std::string& candidate : names) {
+    std::string path = platform::JoinPath(directory, candidate);
+    if (platform::IsRegularFile(path)) return path;
+  }
+  struct Listing {
+    std::string directory;
+    std::vector<std::string> entries;
+  };
+  static std::vector<Listing> listings;
+  const Listing* listing = nullptr;
+  for (const Listing& each : listings)
+    if (gShell.transient && each.directory == directory) listing = &each;
+  if (!listing) {
+    std::erase_if(listings, [&](const Listing& each) { return each.directory == directory; });
+    listings.push_back({directory, platform::DirectoryEntries(directory)});
+    listing = &listings.back();
+  }
+  for (const std::string& candidate : names)
+    for (const std::string& entry : listing->entries)
+      if (EqualsNoCase(entry, candidate)) {
+        std::string path = platform::JoinPath(directory, entry);
+        if (platform::IsRegularFile(path)) return path;
+      }
+  return {};
 }
 
 std::string ShellDirectory() { return platform::DirectoryOf(gShell.executablePath); }
@@ -250,10 +279,12 @@ std::string StripEnclosingQuotes(std::string_view text) {
 void LocateIniFile() {
   if (gShell.iniLocated) return;
   gShell.iniLocated = true;
+  // A file that is not there is not opened as a stream: that alone would
+  // build the C++ library's locale, a tenth of a transient shell's start.
   const std::string beside = platform::JoinPath(ShellDirectory(), kIniName);
-  if (ReadIniFile(beside)) return;
+  if (platform::IsRegularFile(beside) && ReadIniFile(beside)) return;
   const std::string personal = platform::JoinPath(platform::ConfigDirectory(), kIniName);
-  if (ReadIniFile(personal)) return;
+  if (platform::IsRegularFile(personal) && ReadIniFile(personal)) return;
   gShell.iniFileName = personal;  // where a later write creates it
 }
 
@@ -291,6 +322,7 @@ void ExitShell() {
       // A break in the exit file ends it; the shell still exits.
     }
   }
+  ActiveFrontEnd().ShellEnding();
   DetachSharedStores();
   platform::ExitProcess(gShell.ErrorLevel & 0xFF);
 }
@@ -351,9 +383,9 @@ int ShellMain(int argc, char** argv, const FrontEnds& frontEnds) {
     const int row = LookupCommand("IF", true);
     SetCommandFlags(row, CommandFlags(row) | kWholeLine);
   }
-  // The shared stores; without them the shell cannot run.
-  if (!AttachSharedStores()) platform::ExitProcess(2);
-  PublishConfiguration();
+  // The shared stores: an interactive shell takes them now, a transient one
+  // when it first needs them.
+  AttachSharedStores(!gShell.transient);
   // A shell started for a pipe's right side takes over the batch state.
   const bool pipeChild = AttachPipeBlock();
 

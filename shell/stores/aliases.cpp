@@ -4,6 +4,10 @@
 
 namespace crvn {
 
-std::optional<std::string> FindAlias(std::string_view name) { return LookupVar(name, AliasList()); }
+std::optional<std::string> FindAlias(std::string_view name) {
+  const VarList* list = AliasListIfAny();
+  if (!list) return std::nullopt;
+  return LookupVar(name, *list);
+}
 
 }  // namespace crvn

@@ -150,6 +150,7 @@ namespace {
 
 HistoryStore gStores[2];
 std::optional<size_t> gRecall;
+std::function<void(HistoryKind)> gAttacher;
 
 HistoryStore& StoreOf(HistoryKind kind) { return gStores[kind == HistoryKind::Directories]; }
 
@@ -157,6 +158,7 @@ HistoryStore& StoreOf(HistoryKind kind) { return gStores[kind == HistoryKind::Di
 class ListAccess {
  public:
   explicit ListAccess(HistoryKind kind) : store_(StoreOf(kind)) {
+    if (!store_.area && gAttacher) gAttacher(kind);
     if (!store_.area) return;
     if (store_.lock) store_.lock();
     locked_ = true;
@@ -262,6 +264,10 @@ void AttachHistoryStore(HistoryKind kind, const HistoryStore& store, bool create
   StoreOf(kind) = store;
   if (kind == HistoryKind::Commands) gRecall.reset();
   if (created) LoadSavedHistory(kind);
+}
+
+void SetHistoryAttacher(std::function<void(HistoryKind)> attacher) {
+  gAttacher = std::move(attacher);
 }
 
 void DetachHistoryStore(HistoryKind kind) {

@@ -75,6 +75,9 @@ struct HistoryStore {
   std::function<void()> unlock;
 };
 void AttachHistoryStore(HistoryKind kind, const HistoryStore& store, bool created);
+// Called with the kind of a list that is used while no store is attached:
+// the stores attach it then (with AttachHistoryStore).
+void SetHistoryAttacher(std::function<void(HistoryKind)> attacher);
 void DetachHistoryStore(HistoryKind kind);
 // Writes the list in `area` (size word, then the list) to the history file
 // of `kind`, when SaveHistory is on. Called for the last shell leaving.

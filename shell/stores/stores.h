@@ -16,7 +16,11 @@ namespace crvn {
 // SETLOCAL has installed a copy).
 VarList& Environment();
 VarList& MasterEnvironment();
+// The alias list, attached (or made) when first asked for.
 VarList& AliasList();
+// The alias list for a look-up: null while no store exists, which leaves
+// none made.
+const VarList* AliasListIfAny();
 
 // Builds the environment from the process's own at start-up.
 void LoadEnvironment();
@@ -24,13 +28,17 @@ void LoadEnvironment();
 // block and, for a child of a running shell, takes that shell's options.
 // Returns true for a child shell.
 bool NumberShellAndInherit();
-// Start-up: attaches the alias and history stores (creating them when this
-// is the first shell). Returns false after reporting when they cannot be had.
-bool AttachSharedStores();
+// Start-up: makes the alias and history stores ready to be attached on their
+// first use; with `now` (an interactive shell, which keeps them alive for the
+// others while it runs) attaches them at once and publishes the
+// configuration. A store that cannot be had is reported at its first use,
+// and its list is then this shell's own.
+void AttachSharedStores(bool now);
 // Before the process ends.
 void DetachSharedStores();
 // Writes the live options into this shell's configuration block for the
-// shells it starts.
+// shells it starts (the block is made at the first call; ChildEnvironment
+// calls it before every program starts).
 void PublishConfiguration();
 
 // The store names this shell uses (for SHRALIAS and the keeper).
