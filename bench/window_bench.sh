@@ -3,7 +3,9 @@
 # next to xterm and Konsole showing the same file, all under one Xvfb in the
 # same run. Each terminal runs `cat FILE` and exits; its own start-up (the
 # same terminal running a command that prints nothing) is taken off, so the
-# figure is the display throughput. Also prints the start-up times.
+# figure is the display throughput. Also prints the start-up times. The
+# shell's window shows its tool bar and status bar; crvn-bare is the same
+# window without them.
 #
 # Usage: bench/window_bench.sh [path-to-crvnos2]   (default: build/crvnos2)
 # Needs xvfb-run and hyperfine; xterm and konsole are measured when present
@@ -21,6 +23,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR=$tmp XDG_CONFIG_HOME=$tmp XDG_STATE_HOME=$tmp
 chmod 700 "$tmp"
+# The window as it is used: a tool bar of buttons and the status bar shown
+# (the status bar is on by default; the tool bar needs buttons).
+mkdir -p "$tmp/crvnos2"
+printf '[Buttons]\r\nB1=1,Dir,dir /w\r\nB2=0,Ver,ver\r\nB4=2,Cls,cls\r\n' >"$tmp/crvnos2/crvnos2.ini"
 python3 - "$tmp/text" <<'PY'
 import sys
 line = "".join(chr(0x61 + i % 26) for i in range(70))
@@ -49,6 +55,9 @@ SH
 chmod +x "$tmp/measure.sh"
 
 rows=(crvnos2 "$crvn //Window=Yes /c cat $tmp/text" "$crvn //Window=Yes /c rem")
+# The same window without its bars, for what they cost.
+bare="//ToolBarOn=No //StatusBarOn=No"
+rows+=(crvn-bare "$crvn //Window=Yes $bare /c cat $tmp/text" "$crvn //Window=Yes $bare /c rem")
 command -v xterm >/dev/null && rows+=(xterm "xterm -e cat $tmp/text" "xterm -e true")
 command -v konsole >/dev/null && rows+=(konsole "konsole -e cat $tmp/text" "konsole -e true")
 
