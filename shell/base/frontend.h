@@ -95,6 +95,9 @@ class FrontEnd {
   // A program has ended: what it wrote to the console is shown now, before
   // anything the shell writes next (the window reads its pseudo-terminal).
   virtual void ShowProgramOutput() {}
+  // The shell ends (its exit file has run): the window keeps its place and
+  // its bars in the INI file.
+  virtual void ShellEnding() {}
   // The environment of a program the shell starts: `environment` (name=value
   // texts) with what the console adds or replaces (the window gives the
   // type of terminal it emulates and its size).
