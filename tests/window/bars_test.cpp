@@ -61,7 +61,8 @@ TEST_F(BarsTest, ButtonsComeFromTheirKeysAndAnEmptyKeyLeavesAGap) {
   EXPECT_EQ(tools->Button(0)->height(), QFontMetrics(tools->font()).height() + 6);
   // The bar takes the top of the frame, the text area starts below it.
   EXPECT_TRUE(tools->isVisible());
-  EXPECT_EQ(Console().TextArea()->y(), tools->BarHeight());
+  EXPECT_EQ(tools->height(), tools->BarHeight());
+  EXPECT_EQ(Console().TextArea()->y(), tools->geometry().bottom() + 1);
 }
 
 TEST_F(BarsTest, EachModeTypesRunsOrHidesTheCommand) {
@@ -103,7 +104,7 @@ TEST_F(BarsTest, WithoutButtonsOrWithBothBarsOffTheTextAreaTakesTheRoom) {
   UseButtons(ToolBarEntries{});
   EXPECT_FALSE(Console().Tools()->HasButtons());
   EXPECT_FALSE(Console().Tools()->isVisible());
-  EXPECT_EQ(Console().TextArea()->y(), 0);
+  EXPECT_EQ(Console().TextArea()->y(), Console().Tools()->y()) << "the text area where the bar was";
   Console().ShowStatusBar(false);
   Settle();
   QWidget* frame = Console().Frame();
