@@ -210,7 +210,9 @@ int ReadOneKey(const KeyRequest& request) {
     if (!KeyArrivesInTime(request)) return 0;
     const TypedKey key = ReadTypedKey(kReadNoEchoConsole);
     if (key.code < 0) return 2;
-    if (key.code == static_cast<int>(kToolBarMarker)) continue;
+    if (key.code == static_cast<int>(kToolBarMarker) ||
+        key.code == static_cast<int>(kSelectionMarker))
+      continue;
     const bool shown = shows && IsCharacterKey(key.code, 254);
     if (shown) WriteHandle(kStdOut, key.text);
     if (KeyAccepted(request, Normalised(key.code))) {

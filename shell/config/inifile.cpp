@@ -1,7 +1,10 @@
 #include "shell/config/inifile.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/files.h"
 #include "shell/base/ascii.h"
@@ -114,6 +117,77 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
       entries.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
   }
   return entries;
+}
+
+namespace {
+
+std::string_view TrimmedLine(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
+  return line;
+}
+
+// The name of a section header line, blanks and tabs inside the brackets
+// left out; empty for any other line.
+std::string HeaderName(std::string_view line) {
+  line = TrimmedLine(line);
+  if (line.empty() || line.front() != '[') return {};
+  std::string name;
+  for (const char c : line.substr(1, line.find(']') - 1))
+    if (c != ' ' && c != '\t') name += c;
+  return name.empty() ? std::string("[") : name;
+}
+
+}  // namespace
+
+bool WriteIniValue(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string& path = gShell.iniFileName;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+  }
+  std::string entry(key);
+  entry += '=';
+  entry += value;
+  // The section, and in it the key's line or the place after its last entry.
+  size_t header = lines.size();
+  for (size_t i = 0; i < lines.size() && header == lines.size(); ++i)
+    if (EqualsNoCase(HeaderName(lines[i]), section)) header = i;
+  if (header == lines.size()) {
+    if (!lines.empty() && !TrimmedLine(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  } else {
+    size_t insertAt = header + 1;
+    bool replaced = false;
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+      const std::string_view text = TrimmedLine(lines[i]);
+      if (!text.empty() && text.front() == '[') break;
+      if (text.size() > key.size() && text[key.size()] == '=' &&
+          EqualsNoCase(text.substr(0, key.size()), key)) {
+        lines[i] = entry;
+        replaced = true;
+        break;
+      }
+      if (!text.empty()) insertAt = i + 1;
+    }
+    if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\n";
+  // In place, as the file may be a link or shared: opened, cut and written.
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << content;
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 }  // namespace crvn

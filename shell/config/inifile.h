@@ -21,4 +21,12 @@ bool ReadIniFile(const std::string& name);
 std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::string& file,
                                                                 std::string_view section);
 
+// Puts `key=value` into `section` of the INI file in use (the one start-up
+// read or will create): an existing line of the key is replaced where it
+// stands, a new key goes after the last entry of its section, a missing
+// section is added at the end. Every value the shell writes back (the
+// window's place, the bars, the fonts) goes through here. false when the
+// file cannot be written (errno says why); nothing is changed then.
+bool WriteIniValue(std::string_view section, std::string_view key, std::string_view value);
+
 }  // namespace crvn

@@ -18,6 +18,7 @@ uint32_t CharacterEntry(char32_t c) { return static_cast<uint32_t>(CharacterKey(
 
 uint32_t KeyEntry(int keyCode) {
   if (keyCode == kToolBarKey) return kToolBarMarker;
+  if (keyCode == kSelectionKey) return kSelectionMarker;
   if (IsExtendedKey(keyCode)) return static_cast<uint32_t>(keyCode - kExtendedKeyBase) << 8;
   const char32_t c = KeyCharacter(keyCode);
   return c != 0 ? CharacterEntry(c) : 0;
@@ -36,6 +37,8 @@ int PutKey(uint32_t entry) {
 
 bool KeyAvailable() { return gRead != gWrite; }
 
+size_t KeyBufferRoom() { return kRingSize - 1 - (gWrite + kRingSize - gRead) % kRingSize; }
+
 void ClearKeyBuffer() { gRead = gWrite; }
 
 uint32_t GetKey(int mode) {
@@ -44,7 +47,7 @@ uint32_t GetKey(int mode) {
   if (mode < 0) return entry;
   gRead = (gRead + 1) % kRingSize;
   if (mode == 0) return entry;
-  if (entry == kToolBarMarker) return entry;
+  if (entry == kToolBarMarker || entry == kSelectionMarker) return entry;
   // Before the low-byte test: a character's code point may end in 0.
   if (IsUnicodeKey(static_cast<int>(entry))) return entry;
   if ((entry & 0xFF) == 0) return 256 + ((entry >> 8) & 0xFF);

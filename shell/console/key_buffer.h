@@ -10,15 +10,20 @@
 //   scan << 8            an extended key, its scan code in bits 8-15 and 0 in
 //                        the low byte
 //   kToolBarMarker       a tool-bar button
+//   kSelectionMarker     the window asks the line editor to act on the
+//                        console's selection
 // The character form is told apart first, so that no character is taken for
 // an extended key because of its low byte (U+3B00 is not F1).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace crvn {
 
 // The tool-bar marker entry.
 constexpr uint32_t kToolBarMarker = 0xFEDC;
+// The selection marker entry.
+constexpr uint32_t kSelectionMarker = 0xFEDF;
 
 // The entry of a character: ASCII as it is, anything else kUnicodeKey + c.
 uint32_t CharacterEntry(char32_t c);
@@ -30,6 +35,8 @@ uint32_t KeyEntry(int keyCode);
 // 0, or 2 when the buffer is full (the entry is dropped with a beep).
 int PutKey(uint32_t entry);
 bool KeyAvailable();
+// How many more entries the buffer takes before it is full.
+size_t KeyBufferRoom();
 // Waits (pumping) for an entry. Mode 0 removes it raw; mode 1 removes it as
 // a KeyCode (a character beyond ASCII: kUnicodeKey + c; extended: 256 + scan
 // code; 13 becomes 10); a negative mode peeks.

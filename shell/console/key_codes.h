@@ -15,6 +15,8 @@
 //                         the current code page, line ends as LF)
 //   kResizeKey            the console's size changed while a key was awaited:
 //                         redraw (not a key the user typed)
+//   kSelectionKey         the window's mouse or Edit menu acted on the line
+//                         being edited (shell/editor/editor.h says what)
 //   kUnicodeKey + c       any character c beyond ASCII, in any code page: the
 //                         bit 0x01000000 keeps every character apart from the
 //                         extended keys (U+0140 is not Ctrl+...; U+013B is not F1)
@@ -36,6 +38,7 @@ constexpr int kExtendedKeyBase = 256;
 constexpr int kToolBarKey = 0xFEDC;
 constexpr int kPasteKey = 0xFEDD;
 constexpr int kResizeKey = 0xFEDE;
+constexpr int kSelectionKey = 0xFEDF;
 constexpr int kUnicodeKey = 0x01000000;
 
 constexpr bool IsUnicodeKey(int key) { return (key & kUnicodeKey) != 0; }

@@ -15,6 +15,7 @@
 #include "shell/base/settings.h"
 #include "shell/config/options.h"
 #include "shell/console/console_keys.h"
+#include "shell/console/key_buffer.h"
 #include "shell/console/key_codes.h"
 #include "shell/console/keys.h"
 #include "shell/console/popup.h"
@@ -92,6 +93,16 @@ constexpr int kNormalKeyBit = 0x8000;
 constexpr int kReaderFlags = kReadNoEchoConsole | kReadSwapScroll;
 
 ToolBarSource gToolBar = nullptr;
+
+// The window's request (RequestInputSelection), waiting for its key.
+struct InputRequest {
+  bool pending = false;
+  bool erase = false;
+  ScreenPoint from, to, cursor;
+};
+InputRequest gInputRequest;
+// The menu's command lines (RequestMenuCommand), waiting for a prompt.
+std::vector<std::string> gMenuCommands;
 // What a paste brought beyond its first line end: the lines that follow,
 // typed into the next inputs one after the other.
 std::u32string gPastedRest;
@@ -145,7 +156,18 @@ class EditSession {
   void Replace(std::u32string text);
   void DeleteSelection();
   bool HasSelection() const { return selecting_ && anchor_ != cursor_; }
-  void ClearSelection() { selecting_ = false; }
+  void ClearSelection();
+  // The window's mouse and Edit menu (kSelectionKey).
+  void TakeInputRequest();
+  void RunMenuCommands();
+  size_t CharacterAt(ScreenPoint place) const;
+
+ public:
+  // Where the line is on the store, as shown: its first cell as the place
+  // `cells` before the console cursor, which sits at the cursor's cell.
+  bool InputArea(ScreenPoint& start, ScreenPoint& end) const;
+
+ private:
   void MoveSelecting(int key);
   void Beep() { beepPending_ = true; }
 
@@ -189,6 +211,9 @@ class EditSession {
   std::u32string pending_;
   size_t pendingAt_ = 0;
   bool selecting_ = false;
+  // The selection is the console's, marked with the mouse: it goes from the
+  // window when the line's does.
+  bool consoleSelection_ = false;
   size_t anchor_ = 0;
   bool beepPending_ = false;
   bool window_ = false;
@@ -239,6 +264,8 @@ void EditSession::Start() {
   display_.Start(layout_.startColumn, width, ConsoleCanAddressCursor(), codePage_);
   resizes_ = ConsoleResizeCount();
   SetCursorShape();
+  // Menu commands asked for while a command ran.
+  if (commandLine() && !gMenuCommands.empty()) PutKey(kSelectionMarker);
   if (!gPastedRest.empty()) {
     pending_ = std::move(gPastedRest);
     gPastedRest.clear();
@@ -285,7 +312,7 @@ EditKeyPress EditSession::NextKey() {
   TypedKey typed = ReadTypedKey(static_cast<int>(flags_ & 0xFFFF) | kReaderFlags);
   key.text = std::move(typed.text);
   if (typed.code < 0 || typed.code == kPasteKey || typed.code == kToolBarKey ||
-      typed.code == kResizeKey) {
+      typed.code == kResizeKey || typed.code == kSelectionKey) {
     key.code = typed.code;
     return key;
   }
@@ -491,6 +518,96 @@ void EditSession::Replace(std::u32string text) {
   ClearSelection();
 }
 
+void EditSession::ClearSelection() {
+  selecting_ = false;
+  if (consoleSelection_) {
+    consoleSelection_ = false;
+    if (ScreenView* view = ShownScreenView()) {
+      view->ClearSelection();
+      ScreenClient* client = TheScreen().Client();
+      if (client) client->RowsChanged(view->TopRow(), view->TopRow() + view->LastVisibleRow(), 0);
+    }
+  }
+}
+
+bool EditSession::InputArea(ScreenPoint& start, ScreenPoint& end) const {
+  if (!window_ || !echo_ || !drawn_) return false;
+  const ScreenBuffer& screen = TheScreen();
+  const long long width = std::max(1, display_.width());
+  const long long cursor = static_cast<long long>(screen.CursorRow()) * width +
+                           screen.CursorColumn() - static_cast<long long>(display_.cursorCell());
+  const long long after = cursor + static_cast<long long>(display_.shown().size());
+  if (cursor < 0) return false;
+  start = {static_cast<int>(cursor / width), static_cast<int>(cursor % width)};
+  end = {static_cast<int>(after / width), static_cast<int>(after % width)};
+  return true;
+}
+
+size_t EditSession::CharacterAt(ScreenPoint place) const {
+  ScreenPoint start, end;
+  if (!InputArea(start, end)) return cursor_;
+  const long long width = std::max(1, display_.width());
+  const long long cell =
+      (static_cast<long long>(place.row) - start.row) * width + place.column - start.column;
+  const std::vector<size_t> cells = LayOutLine(text_, layout_, attribute_).characterCell;
+  if (cell <= 0) return 0;
+  const auto at = std::lower_bound(cells.begin(), cells.end(), static_cast<size_t>(cell));
+  return std::min(static_cast<size_t>(at - cells.begin()), text_.size());
+}
+
+void EditSession::TakeInputRequest() {
+  if (!gInputRequest.pending) return;
+  const InputRequest request = gInputRequest;
+  gInputRequest = {};
+  const size_t from = CharacterAt(request.from), to = CharacterAt(request.to);
+  if (request.erase) {
+    ClearSelection();
+    Erase(from, to);
+    cursor_ = from;
+    return;
+  }
+  const size_t cursor = CharacterAt(request.cursor);
+  selecting_ = false;
+  consoleSelection_ = false;
+  cursor_ = cursor;
+  if (from != to) {
+    // The line's selection is the console's: the window keeps showing it,
+    // and it goes from the window with the line's.
+    selecting_ = true;
+    consoleSelection_ = true;
+    anchor_ = cursor == from ? to : from;
+  }
+}
+
+void EditSession::RunMenuCommands() {
+  if (!commandLine() || gMenuCommands.empty()) return;
+  const std::vector<std::string> lines = std::move(gMenuCommands);
+  gMenuCommands.clear();
+  // What the commands write goes below the line, which is then shown again
+  // there; when they write nothing the line and its cursor stay as they are.
+  Draw();
+  std::vector<DisplayPiece> pieces;
+  display_.MoveCursor(LayOutLine(text_, layout_, attribute_).characterCell.back(), pieces);
+  Write(pieces);
+  const int endRow = TheScreen().CursorRow(), endColumn = TheScreen().CursorColumn();
+  Write({{"\n", -1}});
+  const size_t usedBefore = TheScreen().Used();
+  const int rowAfterNewLine = TheScreen().CursorRow();
+  for (const std::string& line : lines) ExecuteLine(line, 0);
+  ScreenBuffer& screen = TheScreen();
+  if (screen.CursorRow() == rowAfterNewLine && screen.CursorColumn() == 0 &&
+      screen.Used() == usedBefore) {
+    ScreenGotoXY(std::max(0, endRow - screen.TopRow()), endColumn);
+    return;
+  }
+  if (screen.CursorColumn() != 0) Write({{"\n", -1}});
+  int row = 0, column = 0;
+  ScreenGetXY(row, column);
+  layout_.startColumn = column % std::max(1, layout_.width);
+  display_.Start(layout_.startColumn, layout_.width, ConsoleCanAddressCursor(), codePage_);
+  Draw();
+}
+
 void EditSession::DeleteSelection() {
   const size_t from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
   ClearSelection();
@@ -524,6 +641,9 @@ bool EditSession::Insert(char32_t c, bool quiet) {
   ++cursor_;
   return true;
 }
+
+// The input being edited, which the window's requests reach.
+static EditSession* gActiveSession = nullptr;
 
 EditSession::Outcome EditSession::Paste(const std::string& bytes) {
   const std::u32string text = DecodeLine(bytes, codePage_);
@@ -576,6 +696,11 @@ EditSession::Outcome EditSession::Dispatch(EditKeyPress key) {
   if (code == kPasteKey) return Paste(key.text);
   if (code == kResizeKey) {
     Draw();  // laid out again at the new size
+    return Outcome::Continue;
+  }
+  if (code == kSelectionKey) {
+    TakeInputRequest();
+    RunMenuCommands();
     return Outcome::Continue;
   }
   // Recall and completion go on only while their own keys follow.
@@ -1156,11 +1281,37 @@ size_t EditCommandLine(std::string& line, size_t maximum, uint32_t flags) {
   // line is edited, a paste as one key and a resize as a key of its own.
   ConsoleKeyMode keys(kConsoleKeyPaste | kConsoleKeyResize);
   EditSession session(line, maximum, flags);
+  struct Active {
+    EditSession* saved = gActiveSession;
+    ~Active() { gActiveSession = saved; }
+  } active;
+  gActiveSession = &session;
   return session.Run();
 }
 
 void InstallCommandLineEditor() { InstallLineEditor(EditCommandLine); }
 
 void SetToolBarSource(ToolBarSource source) { gToolBar = source; }
+
+bool CurrentInputArea(ScreenPoint& start, ScreenPoint& end) {
+  return gActiveSession && gActiveSession->InputArea(start, end);
+}
+
+void RequestInputSelection(ScreenPoint from, ScreenPoint to, ScreenPoint cursor) {
+  const bool waiting = gInputRequest.pending;
+  gInputRequest = {true, false, from, to, cursor};
+  if (!waiting && PutKey(kSelectionMarker) != 0) gInputRequest = {};
+}
+
+void RequestMenuCommand(std::string line) {
+  gMenuCommands.push_back(std::move(line));
+  PutKey(kSelectionMarker);
+}
+
+void RequestDeleteInput(ScreenPoint from, ScreenPoint to) {
+  const bool waiting = gInputRequest.pending;
+  gInputRequest = {true, true, from, to, from};
+  if (!waiting && PutKey(kSelectionMarker) != 0) gInputRequest = {};
+}
 
 }  // namespace crvn

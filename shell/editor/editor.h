@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/console/screen_view.h"
+
 namespace crvn {
 
 // Puts the editor behind EditLine (shell/base/line_editor.h). The shell's
@@ -36,5 +38,25 @@ struct ToolBarButton {
 };
 using ToolBarSource = std::optional<ToolBarButton> (*)();
 void SetToolBarSource(ToolBarSource source);
+
+// The window's mouse and Edit menu and the line being edited. The line
+// occupies the store's cells from `start` up to `end` (the place after its
+// last character); false when no line is being edited in the window with
+// its characters shown.
+bool CurrentInputArea(ScreenPoint& start, ScreenPoint& end);
+// What the window asks of the editor, done when it reads its next key (the
+// request puts kSelectionMarker into the key buffer): the console's
+// selection from `from` up to `to`, which lies in the line, becomes the
+// line's selection, and the cursor goes to the character at `cursor` (with
+// `from` equal to `to` only the cursor moves); or the line's characters in
+// the cells from `from` up to `to` are deleted (Cut, Delete). A later
+// request replaces one not yet done.
+void RequestInputSelection(ScreenPoint from, ScreenPoint to, ScreenPoint cursor);
+void RequestDeleteInput(ScreenPoint from, ScreenPoint to);
+// A command line that a menu entry runs (a new window, a shutdown): run by
+// the command line's input when it next reads a key, the line being edited
+// kept (shown again below what the command wrote). Asked for while a
+// command runs, it waits for the next prompt.
+void RequestMenuCommand(std::string line);
 
 }  // namespace crvn
