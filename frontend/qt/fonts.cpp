@@ -108,7 +108,11 @@ bool ChooseSectionFont(FontSection section, QWidget* parent) {
                                           static_cast<qsizetype>(FontSectionName(section).size()));
   const QFont chosen = QFontDialog::getFont(&ok, current, parent, title, options);
   if (!ok) return false;
-  SetCurrentFontSettings(section, SettingsOfFont(chosen));
+  const FontSettings settings = SettingsOfFont(chosen);
+  SetCurrentFontSettings(section, settings);
+  // Kept for the next start; a file that cannot be written leaves the font
+  // in use for this one.
+  WriteFontSettings(section, settings);
   return true;
 }
 

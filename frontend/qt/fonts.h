@@ -40,7 +40,8 @@ CellMetrics CellOf(const QFont& font);
 FontSettings SettingsOfFont(const QFont& font);
 
 // The font dialog of a section over `parent`: on OK the section's live
-// settings become the chosen font's. false when cancelled.
+// settings become the chosen font's, and are written into the INI file.
+// false when cancelled.
 bool ChooseSectionFont(FontSection section, QWidget* parent);
 
 }  // namespace crvn::window

@@ -22,6 +22,14 @@ std::optional<int> NumberOf(std::string_view text) {
   return value;
 }
 
+// The section's header as the INI file's are compared: without blanks.
+std::string HeaderOf(FontSection section) {
+  std::string header;
+  for (char c : FontSectionName(section))
+    if (c != ' ') header += c;
+  return header;
+}
+
 struct LiveFont {
   bool read = false;
   FontSettings settings;
@@ -51,11 +59,7 @@ FontSettings DefaultFontSettings(FontSection section) {
 FontSettings ReadFontSettings(const std::string& iniFile, FontSection section) {
   FontSettings settings = DefaultFontSettings(section);
   if (iniFile.empty()) return settings;
-  // The header is compared without its blanks, as every section's is.
-  std::string header;
-  for (char c : FontSectionName(section))
-    if (c != ' ') header += c;
-  for (const auto& [key, value] : ReadIniSection(iniFile, header)) {
+  for (const auto& [key, value] : ReadIniSection(iniFile, HeaderOf(section))) {
     if (EqualsNoCase(key, "font")) {
       if (!value.empty()) settings.face = value;
       continue;
@@ -77,6 +81,21 @@ FontSettings ReadFontSettings(const std::string& iniFile, FontSection section) {
     }
   }
   return settings;
+}
+
+bool WriteFontSettings(FontSection section, const FontSettings& settings) {
+  const std::string header = HeaderOf(section);
+  const std::pair<const char*, std::string> keys[] = {
+      {"font", settings.face},
+      {"Match", std::to_string(settings.match)},
+      {"FontUse", std::to_string(settings.fontUse)},
+      {"Height", std::to_string(settings.height)},
+      {"Width", std::to_string(settings.width)},
+      {"PointSize", std::to_string(settings.pointSize)},
+  };
+  for (const auto& [key, value] : keys)
+    if (!WriteIniValue(header, key, value)) return false;
+  return true;
 }
 
 const FontSettings& CurrentFontSettings(FontSection section) {

@@ -41,6 +41,10 @@ FontSettings DefaultFontSettings(FontSection section);
 // number (or a size that is not positive) keeps its default.
 FontSettings ReadFontSettings(const std::string& iniFile, FontSection section);
 
+// Writes the section's six keys into the INI file in use (font, Match,
+// FontUse, Height, Width, PointSize); false when it cannot be written.
+bool WriteFontSettings(FontSection section, const FontSettings& settings);
+
 // The live settings the window builds its fonts from: read from the INI file
 // in use the first time they are asked for, then as last set.
 const FontSettings& CurrentFontSettings(FontSection section);

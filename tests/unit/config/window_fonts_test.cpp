@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "shell/base/state.h"
 
 namespace crvn {
 namespace {
@@ -46,6 +49,30 @@ TEST_F(FontIni, NoFileOrNoSectionGivesTheDefaults) {
   Write("[Corvane]\nfont=Wrong\n");
   EXPECT_EQ(ReadFontSettings(path_, FontSection::StatusBar),
             DefaultFontSettings(FontSection::StatusBar));
+}
+
+TEST_F(FontIni, WrittenSettingsReadBackIntoTheirOwnSectionOnly) {
+  Write("[Corvane]\nStatusBarOn=Yes\n[ToolBar Font]\nfont=Old\nHeight=30\n");
+  const std::string saved = gShell.iniFileName;
+  gShell.iniFileName = path_;
+  const FontSettings tools{"DejaVu Sans", 0, 6, 17, 7, 11};
+  const FontSettings console{"DejaVu Sans Mono", 0, 6, 19, 9, 12};
+  EXPECT_TRUE(WriteFontSettings(FontSection::ToolBar, tools));
+  EXPECT_TRUE(WriteFontSettings(FontSection::Console, console));
+  // Written again: the keys are replaced, not added.
+  EXPECT_TRUE(WriteFontSettings(FontSection::Console, console));
+  gShell.iniFileName = saved;
+  EXPECT_EQ(ReadFontSettings(path_, FontSection::ToolBar), tools);
+  EXPECT_EQ(ReadFontSettings(path_, FontSection::Console), console);
+  EXPECT_EQ(ReadFontSettings(path_, FontSection::StatusBar),
+            DefaultFontSettings(FontSection::StatusBar));
+  std::ifstream in(path_);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t headers = 0;
+  for (size_t at = text.find("Font]"); at != std::string::npos; at = text.find("Font]", at + 1))
+    ++headers;
+  EXPECT_EQ(headers, 2u) << text;
+  EXPECT_NE(text.find("StatusBarOn=Yes"), std::string::npos) << text;
 }
 
 TEST(FontSizes, OutlinePixelsFromPointsAndResolution) {
