@@ -116,4 +116,18 @@ bool ChooseSectionFont(FontSection section, QWidget* parent) {
   return true;
 }
 
+bool ApplyDroppedFont(FontSection section, std::string_view text) {
+  int points = 0;
+  std::string face;
+  if (!ParseDroppedFont(text, points, face)) return false;
+  FontSettings wanted{face, 0, kFontUsed | kFontOutline, 0, 0, points};
+  QFont font;
+  if (!BuildFont(section, wanted, font)) return false;
+  FontSettings settings = SettingsOfFont(font);
+  settings.pointSize = points;
+  SetCurrentFontSettings(section, settings);
+  WriteFontSettings(section, settings);
+  return true;
+}
+
 }  // namespace crvn::window

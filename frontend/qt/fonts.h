@@ -12,6 +12,7 @@
 // same.
 
 #include <QFont>
+#include <string_view>
 
 #include "shell/config/window_fonts.h"
 
@@ -43,5 +44,11 @@ FontSettings SettingsOfFont(const QFont& font);
 // settings become the chosen font's, and are written into the INI file.
 // false when cancelled.
 bool ChooseSectionFont(FontSection section, QWidget* parent);
+
+// A font dropped on the text area, the tool bar or the status bar, as its
+// text ("points.face"): the system's font of that face and point size (a
+// fixed-pitch one for the text area) becomes the section's, live and in the
+// INI file. false when no font of the system matches; nothing changes then.
+bool ApplyDroppedFont(FontSection section, std::string_view text);
 
 }  // namespace crvn::window

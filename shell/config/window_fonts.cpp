@@ -98,6 +98,19 @@ bool WriteFontSettings(FontSection section, const FontSettings& settings) {
   return true;
 }
 
+bool ParseDroppedFont(std::string_view text, int& pointSize, std::string& face) {
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::optional<int> points = NumberOf(text.substr(0, dot));
+  std::string_view name = text.substr(dot + 1);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (!points || *points <= 0 || name.empty()) return false;
+  pointSize = *points;
+  face = std::string(name);
+  return true;
+}
+
 const FontSettings& CurrentFontSettings(FontSection section) {
   LiveFont& live = gLive[static_cast<int>(section)];
   if (!live.read) {

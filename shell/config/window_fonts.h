@@ -45,6 +45,10 @@ FontSettings ReadFontSettings(const std::string& iniFile, FontSection section);
 // FontUse, Height, Width, PointSize); false when it cannot be written.
 bool WriteFontSettings(FontSection section, const FontSettings& settings);
 
+// A font dropped on a window names itself as "points.face" ("10.DejaVu Sans
+// Mono"): false when the text is not of that form.
+bool ParseDroppedFont(std::string_view text, int& pointSize, std::string& face);
+
 // The live settings the window builds its fonts from: read from the INI file
 // in use the first time they are asked for, then as last set.
 const FontSettings& CurrentFontSettings(FontSection section);

@@ -38,11 +38,19 @@ QString ProportionalFamily() {
 
 class FontsTest : public WindowTest {
  protected:
+  // A font chosen or dropped is written into the INI file in use: none here.
+  void SetUp() override {
+    WindowTest::SetUp();
+    savedIni_ = gShell.iniFileName;
+    gShell.iniFileName.clear();
+  }
   void TearDown() override {
+    gShell.iniFileName = savedIni_;
     SetCurrentFontSettings(FontSection::Console, DefaultFontSettings(FontSection::Console));
     Console().ApplyFonts();
     Settle();
   }
+  std::string savedIni_;
 };
 
 TEST_F(FontsTest, FacesOfTheSystemAndNamedFacesAreMatchedOrRefused) {
@@ -107,6 +115,45 @@ TEST_F(FontsTest, FacesOfTheSystemAndNamedFacesAreMatchedOrRefused) {
     if (c.settings.height && !(c.settings.fontUse & kFontOutline) && c.family == fixed)
       EXPECT_LE(QFontMetrics(font).height(), c.settings.height);
   }
+}
+
+TEST_F(FontsTest, ADroppedFontBecomesTheSectionsWhenTheSystemHasIt) {
+  const QString fixed = FixedFamily(), proportional = ProportionalFamily();
+  if (fixed.isEmpty() || proportional.isEmpty())
+    GTEST_SKIP() << "needs fixed and proportional fonts";
+  const FontSettings savedTools = CurrentFontSettings(FontSection::ToolBar);
+  struct Case {
+    const char* what;
+    FontSection section;
+    std::string text;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a fixed face on the text area", FontSection::Console, "14." + fixed.toStdString(), true},
+      {"a proportional face is refused by the text area", FontSection::Console,
+       "12." + proportional.toStdString(), false},
+      {"the tool bar takes it", FontSection::ToolBar, "12." + proportional.toStdString(), true},
+      {"a face the system lacks", FontSection::ToolBar, "9.No Such Face At All", false},
+      {"no point size", FontSection::StatusBar, fixed.toStdString(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FontSettings before = CurrentFontSettings(c.section);
+    EXPECT_EQ(window::ApplyDroppedFont(c.section, c.text), c.applied);
+    const FontSettings& after = CurrentFontSettings(c.section);
+    if (!c.applied) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_EQ(after.face, c.text.substr(c.text.find('.') + 1));
+    EXPECT_EQ(after.pointSize, std::stoi(c.text));
+    EXPECT_EQ(after.fontUse, kFontUsed | kFontOutline);
+    EXPECT_GT(after.height, 0);
+    EXPECT_GT(after.width, 0);
+  }
+  Console().ApplyFonts();
+  EXPECT_EQ(QFontInfo(Console().TextArea()->font()).family(), fixed);
+  SetCurrentFontSettings(FontSection::ToolBar, savedTools);
 }
 
 // The text of one row drawn with its cells: the grid of the screen follows

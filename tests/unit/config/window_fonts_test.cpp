@@ -75,6 +75,33 @@ TEST_F(FontIni, WrittenSettingsReadBackIntoTheirOwnSectionOnly) {
   EXPECT_NE(text.find("StatusBarOn=Yes"), std::string::npos) << text;
 }
 
+TEST(DroppedFonts, TextNamesThePointSizeAndTheFace) {
+  struct Case {
+    const char* text;
+    bool parsed;
+    int points;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"10.DejaVu Sans Mono", true, 10, "DejaVu Sans Mono"},
+      {"8.Helv", true, 8, "Helv"},
+      {"12. Spaced Face ", true, 12, "Spaced Face"},
+      {"DejaVu Sans", false, 0, ""},
+      {".Face", false, 0, ""},
+      {"10.", false, 0, ""},
+      {"0.Face", false, 0, ""},
+      {"x1.Face", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    int points = 0;
+    std::string face;
+    EXPECT_EQ(ParseDroppedFont(c.text, points, face), c.parsed) << c.text;
+    if (!c.parsed) continue;
+    EXPECT_EQ(points, c.points) << c.text;
+    EXPECT_EQ(face, c.face) << c.text;
+  }
+}
+
 TEST(FontSizes, OutlinePixelsFromPointsAndResolution) {
   struct Case {
     int points;
