@@ -9,6 +9,7 @@
 #include "shell/config/window_fonts.h"
 #include "shell/console/keys.h"
 #include "shell/console/popup.h"
+#include "shell/console/selection.h"
 #include "shell/vars/window_bars.h"
 
 namespace crvn {
@@ -32,7 +33,9 @@ void* const gKeptForTheWindow[] = {reinterpret_cast<void*>(&KeyFromWindow),
                                    reinterpret_cast<void*>(&platform::ResizeConsolePty),
                                    reinterpret_cast<void*>(&platform::ReadConsolePty),
                                    reinterpret_cast<void*>(&platform::WriteConsolePty),
-                                   reinterpret_cast<void*>(&platform::VersionOf)};
+                                   reinterpret_cast<void*>(&platform::VersionOf),
+                                   // the selection's rules (selection.cpp)
+                                   reinterpret_cast<void*>(&CellAtPixel)};
 // The popup's model, which the window drives (a reference to one of its
 // members keeps all of them).
 struct KeptPopupMembers {

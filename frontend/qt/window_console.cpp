@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -29,9 +30,12 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/qt/console_edit.h"
 #include "frontend/qt/dialogs.h"
 #include "frontend/qt/fonts.h"
+#include "frontend/qt/frame_commands.h"
 #include "frontend/qt/key_events.h"
+#include "frontend/qt/menus.h"
 #include "frontend/qt/popup_window.h"
 #include "frontend/qt/printing.h"
 #include "frontend/qt/status_bar.h"
@@ -377,6 +381,12 @@ class ConsoleFrame final : public QWidget {
   }
 
   TextArea* Text() const { return text_; }
+  // The menu bar, above everything else.
+  void SetMenuBar(QWidget* menu) {
+    menu_ = menu;
+    resize(width(), height() + menu->sizeHint().height());
+    Layout();
+  }
   ToolBar* Tools() const { return toolBar_; }
   StatusBar* Status() const { return statusBar_; }
 
@@ -391,11 +401,13 @@ class ConsoleFrame final : public QWidget {
   void Layout() {
     if (width() < kMinimumLayoutWidth || isMinimized()) return;
     const int bar = ScrollBarExtent();
-    const int top = ToolBarShown() ? toolBar_->BarHeight() : 0;
+    const int menu = menu_ ? menu_->sizeHint().height() : 0;
+    if (menu_) menu_->setGeometry(0, 0, width(), menu);
+    const int top = menu + (ToolBarShown() ? toolBar_->BarHeight() : 0);
     const int bottom = StatusBarShown() ? statusBar_->BarHeight() : 0;
-    toolBar_->setVisible(top > 0);
+    toolBar_->setVisible(top > menu);
     statusBar_->setVisible(bottom > 0);
-    toolBar_->setGeometry(0, 0, width(), top);
+    toolBar_->setGeometry(0, menu, width(), top - menu);
     statusBar_->setGeometry(0, height() - bottom, width(), bottom);
     const int textWidth = std::max(1, width() - bar);
     const int textHeight = std::max(1, height() - bar - top - bottom);
@@ -452,6 +464,7 @@ class ConsoleFrame final : public QWidget {
   }
 
   WindowConsole& console_;
+  QWidget* menu_ = nullptr;
   TextArea* text_;
   QScrollBar* vertical_;
   QScrollBar* horizontal_;
@@ -475,6 +488,12 @@ WindowConsole::WindowConsole()
   TheScreen().EnsureStore();
   TheScreen().SetSystemColors(palette.color(QPalette::Text).rgb() & 0xFFFFFF,
                               palette.color(QPalette::Base).rgb() & 0xFFFFFF);
+  // The mouse, the clipboard and drops on the text area; the menu bar.
+  auto* text = frame_->Text();
+  editing_ = new ConsoleEditing(*this, text,
+                                [text] { return QSize(text->CellWidth(), text->CellHeight()); });
+  menuBar_ = BuildMenuBar(*this, *editing_, frame_.get());
+  frame_->SetMenuBar(menuBar_);
 }
 
 WindowConsole::~WindowConsole() {
@@ -688,6 +707,20 @@ void WindowConsole::ConsoleResized(int columns, int rows) {
 }
 
 QWidget* WindowConsole::Frame() const { return frame_.get(); }
+
+bool WindowConsole::PasteToProgram(const std::string& text) {
+  if (!ProgramInForeground() || pty_.master < 0) return false;
+  // Typed as a terminal types a paste: each line end as Enter.
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    bytes += text[i] == '\n' ? '\r' : text[i];
+  }
+  SendToProgram(bytes);
+  return true;
+}
+
+void WindowConsole::ShellEnding() { WriteFrameSettings(frame_.get()); }
 QWidget* WindowConsole::TextArea() const { return frame_->Text(); }
 ToolBar* WindowConsole::Tools() const { return frame_->Tools(); }
 StatusBar* WindowConsole::Status() const { return frame_->Status(); }
@@ -997,7 +1030,10 @@ WindowConsole* CreateWindowConsole(int* argc, char** argv) {
                            static_cast<int>(gOptions->WindowHeight));
       frame->show();
       break;
-    default: frame->show(); break;
+    default:
+      PlaceFrameFromIni(frame);
+      frame->show();
+      break;
   }
   console->TextArea()->setFocus();
   return console;

@@ -42,12 +42,14 @@
 
 class QApplication;
 class QKeyEvent;
+class QMenuBar;
 class QSocketNotifier;
 class QString;
 class QWidget;
 
 namespace crvn::window {
 
+class ConsoleEditing;
 class ConsoleFrame;
 class PopupWindow;
 class StatusBar;
@@ -116,6 +118,15 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
 
   QWidget* Frame() const;
   QWidget* TextArea() const;
+  // The menu bar (menus.h), and the mouse and the clipboard on the text
+  // area (console_edit.h).
+  QMenuBar* MenuBar() const { return menuBar_; }
+  ConsoleEditing& Editing() const { return *editing_; }
+  // A paste while a program runs in the foreground goes to it, line ends
+  // as Enter; false when none runs.
+  bool PasteToProgram(const std::string& text);
+  // The shell ends: the frame's place goes into the INI file.
+  void ShellEnding() override;
   ToolBar* Tools() const;
   StatusBar* Status() const;
 
@@ -195,6 +206,8 @@ class WindowConsole final : public FrontEnd, private ScreenClient, private Scree
   // of its own, waiting for the second.
   char16_t highSurrogate_ = 0;
   PopupWindow* popup_ = nullptr;
+  ConsoleEditing* editing_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
   // The text area's size in cells, as the screen was last told.
   int shownColumns_ = 0, shownRows_ = 0;
 };
