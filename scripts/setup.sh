@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-dev clang-format
   hyperfine dash tree
   qt6-base-dev libgl-dev libx11-dev libdbus-1-dev pkgconf xvfb xauth
-  imagemagick poppler-utils
+  imagemagick poppler-utils xdotool
 )
 
 missing=()
