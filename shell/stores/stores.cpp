@@ -231,11 +231,15 @@ VarList& AliasList() {
 
 const VarList* AliasListIfAny() {
   if (!gAliasesTried) {
-    // Without a store there is no alias to find, and no store is made for
-    // a look-up; the next look-up asks again, so an alias another shell
-    // defines meanwhile is found.
+    // Without a store there is no alias to find, and the first look-ups make
+    // none: each asks again, so an alias another shell defines meanwhile is
+    // found. A shell still looking after that many runs a batch file or a
+    // loop, where attaching once costs less than asking at every command.
+    constexpr int kLookUpsBeforeAttaching = 16;
+    static int lookUps = 0;
     const std::string name = StoreName("HVCVOS2_A", gOptions->LocalAliases);
-    if (platform::SharedSegment::Probe(OwnStoreName(name)) == platform::StoreProbe::kMissing)
+    if (++lookUps <= kLookUpsBeforeAttaching &&
+        platform::SharedSegment::Probe(OwnStoreName(name)) == platform::StoreProbe::kMissing)
       return nullptr;
     AttachAliasList();
   }
@@ -349,9 +353,14 @@ void PublishConfiguration() {
 }
 
 std::vector<std::string> SharedStoreNames() {
-  return {StoreName("HVCVOS2_A", gOptions->LocalAliases),
-          StoreName("HVCVOS2_H", gOptions->LocalHistory),
-          StoreName("HVCVOS2_D", gOptions->LocalDirHistory)};
+  // The keeper keeps what this shell uses: a transient shell attaches its
+  // stores first, and a store under a tagged name is named so.
+  AttachAliasList();
+  AttachHistoryList(HistoryKind::Commands);
+  AttachHistoryList(HistoryKind::Directories);
+  return {OwnStoreName(StoreName("HVCVOS2_A", gOptions->LocalAliases)),
+          OwnStoreName(StoreName("HVCVOS2_H", gOptions->LocalHistory)),
+          OwnStoreName(StoreName("HVCVOS2_D", gOptions->LocalDirHistory))};
 }
 
 std::vector<std::string> ChildEnvironment() {

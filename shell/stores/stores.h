@@ -41,7 +41,8 @@ void DetachSharedStores();
 // calls it before every program starts).
 void PublishConfiguration();
 
-// The store names this shell uses (for SHRALIAS and the keeper).
+// The store names this shell uses (for SHRALIAS and the keeper), its stores
+// attached first.
 std::vector<std::string> SharedStoreNames();
 
 // The environment a started program gets: the list's entries, with

@@ -50,6 +50,15 @@ def children(pid):
     return found
 
 
+def gone(pid):
+    """The process has ended (a zombie counts: it runs no more)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in "ZX"
+    except OSError:
+        return True
+
+
 def eventually(condition, what):
     deadline = time.monotonic() + TIMEOUT
     while not condition():
@@ -110,10 +119,12 @@ def test_child_shell_killed_on_the_right_side(shell, home):
                "the child shell's configuration block")
     child = children(proc.pid)
     assert len(child) == 1, child
-    grandchildren = children(child[0])
-    kill(child[0])
-    for pid in grandchildren:
+    # The grandchild first, and gone before its parent is killed: a block
+    # that a live process still holds is not abandoned yet.
+    for pid in children(child[0]):
         kill(pid)
+        eventually(lambda: gone(pid), "the grandchild's end")
+    kill(child[0])
     proc.communicate(timeout=TIMEOUT)
     # The shell saw its child's death when it left the hand-over block, and
     # cleared up as it ended.
@@ -133,6 +144,8 @@ def test_every_shell_of_a_pipe_killed_at_once(shell, home):
     for pid in tree:
         kill(pid)
     proc.wait(timeout=TIMEOUT)
+    for pid in tree:
+        eventually(lambda: gone(pid), f"the end of {pid}")
     assert segments(env), "the killed shells left nothing to clear"
     # A shell that only runs a command clears nothing: that costs no start.
     run = subprocess.run([shell, "/C", "echo quick"], env=env, capture_output=True,

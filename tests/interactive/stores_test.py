@@ -146,6 +146,25 @@ def test_store_goes_with_the_last_shell_unless_kept(shell, home):
     assert "No aliases defined" in err and "SHRALIAS not loaded" in err, (out, err)
 
 
+def test_a_transient_shell_starts_the_keeper(shell, home):
+    """A shell run with /C attaches its stores only when it needs them;
+    SHRALIAS needs them all, even in a shell that has used none yet."""
+    env = environment(home)
+    code, out, err = run(shell, env, "", args=["/C", "shralias"])
+    assert code == 0 and "SHRALIAS loaded" in out, (out, err)
+    try:
+        run(shell, env, "", args=["/C", "alias kept=by the keeper"])
+        code, out, err = run(shell, env, "", args=["/C", "alias kept"])
+        assert out == "by the keeper\n", (out, err)
+    finally:
+        code, out, err = run(shell, env, "", args=["/C", "shralias /u"])
+    assert "SHRALIAS unloaded" in out, (out, err)
+    deadline = time.monotonic() + TIMEOUT
+    while keepers(env):
+        assert time.monotonic() < deadline, "the keeper still runs after SHRALIAS /U"
+        time.sleep(0.01)
+
+
 def test_local_alias_list(shell, home):
     env = environment(home)
     holder = start(shell, env)
@@ -245,6 +264,7 @@ def test_private_history_is_its_own(shell, home):
 def main():
     return harness.run_tests([test_concurrent_changes, test_two_shells_share_at_once,
                               test_store_goes_with_the_last_shell_unless_kept,
+                              test_a_transient_shell_starts_the_keeper,
                               test_local_alias_list, test_child_takes_parents_options,
                               test_history_survives_the_last_shell,
                               test_shells_ending_at_once_save_a_whole_history,
