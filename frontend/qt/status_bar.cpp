@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <QStyleOptionFrame>
 
 #include "frontend/qt/fonts.h"
+#include "platform/desktop.h"
 
 namespace crvn::window {
 
@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kBarBorder = 1;
 constexpr int kRefreshMs = 1000;
-// The X server's modifier state: Caps Lock is the Lock bit, Num Lock Mod2.
-constexpr quint32 kXLockMask = 1u << 1;
-constexpr quint32 kXNumLockMask = 1u << 4;
 
 QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -39,8 +36,15 @@ StatusBar::StatusBar(QWidget* console, QWidget* parent) : QWidget(parent), conso
     // While the window is minimised there is nothing to show.
     if (!window()->isMinimized() && isVisible()) Refresh();
   });
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) qApp->installEventFilter(this);
+  qApp->installEventFilter(this);
+  ReadLocks();
   Rebuild();
+}
+
+void StatusBar::ReadLocks() {
+  platform::KeyboardLocks locks;
+  if (platform::ReadKeyboardLocks(locks) == platform::DesktopResult::kDone)
+    SetLocks(locks.caps, locks.num);
 }
 
 void StatusBar::Rebuild() {
@@ -93,14 +97,21 @@ void StatusBar::mousePressEvent(QMouseEvent* event) {
 }
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
-  // The state a key event carries is the one before the key: a lock key's
-  // own change shows with its release.
-  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const quint32 state = key->nativeModifiers();
-    if (event->type() == QEvent::KeyRelease ||
-        (key->key() != Qt::Key_CapsLock && key->key() != Qt::Key_NumLock))
-      SetLocks((state & kXLockMask) != 0, (state & kXNumLockMask) != 0);
+  // A lock key changes the keyboard's state as it goes down (locking) or
+  // comes up (unlocking): the state is read once the event is handled. The
+  // locks may have changed in another window while this one had no focus.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_CapsLock || key == Qt::Key_NumLock) && !lockReadPending_) {
+      lockReadPending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        lockReadPending_ = false;
+        ReadLocks();
+      });
+    }
+  } else if (type == QEvent::ApplicationActivate) {
+    ReadLocks();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -4,9 +4,10 @@
 // in the status bar's font, redrawn every second and whenever Caps Lock or
 // Num Lock changes.
 //
-// The lock states come from the keyboard events the application sees (the
-// X server reports them with every key), so the fields follow a lock key at
-// once; a platform that reports none shows neither.
+// The lock states are the X server's keyboard's, read at start, whenever a
+// lock key goes down or up, and when the application becomes active, so
+// that the fields follow a lock key at once; without an X display (Wayland
+// alone) neither shows.
 
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,8 @@ class StatusBar final : public QWidget {
   // Reads the clock, the swap and the locks and redraws what changed.
   void Refresh();
   void SetLocks(bool capsLock, bool numLock);
+  // The keyboard's lock states, from the X server.
+  void ReadLocks();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,6 +47,7 @@ class StatusBar final : public QWidget {
   std::array<StatusSlot, kStatusFields> slots_{};
   int barHeight_ = 0;
   bool capsLock_ = false, numLock_ = false;
+  bool lockReadPending_ = false;
 };
 
 }  // namespace crvn::window
