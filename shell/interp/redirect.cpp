@@ -319,15 +319,20 @@ PipeBlockHeader& HeaderOf(platform::SharedSegment& block) {
 std::unique_ptr<platform::SharedSegment> gParentBlock;
 bool gHandBackArmed = false;
 
-// Creates the hand-over block under a free name ("CV2<pid><letter>").
+// Creates the hand-over block under a free name ("CV2<pid><letter>", or that
+// name with the user's private tag where another user took it first).
 std::unique_ptr<platform::SharedSegment> CreatePipeBlock(const std::string& state,
                                                          std::string& name) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    FormatText(name, "CV2%x%c", static_cast<unsigned>(gShell.processId), letter);
+    std::string plain;
+    FormatText(plain, "CV2%x%c", static_cast<unsigned>(gShell.processId), letter);
     bool created = false;
     std::unique_ptr<platform::SharedSegment> block =
-        platform::SharedSegment::Attach(name, kStateOffset + state.size(), &created);
-    if (!block) return nullptr;
+        AttachOwnStore(plain, kStateOffset + state.size(), &created, &name);
+    if (!block) {
+      name = plain;
+      return nullptr;
+    }
     if (!created) continue;  // taken by a pipe of an outer command
     PipeBlockHeader& header = HeaderOf(*block);
     header.attached.store(0);

@@ -96,12 +96,10 @@ void RefuseStore(const std::string& name, const std::string& taken, platform::St
   if (gStoreTag.empty() || renew) gStoreTag = platform::PrivateStoreTag(renew, nullptr);
 }
 
-// Attaches the store `name` of this user, creating it when it does not
-// exist. An object of that name that this user must not trust is never
-// used: the store is made under the tagged name. `used` gets the name the
-// store has.
-std::unique_ptr<platform::SharedSegment> AttachStore(const std::string& name, size_t size,
-                                                     bool* created, std::string* used = nullptr) {
+}  // namespace
+
+std::unique_ptr<platform::SharedSegment> AttachOwnStore(const std::string& name, size_t size,
+                                                        bool* created, std::string* used) {
   std::string actual = OwnStoreName(name);
   for (int attempt = 0; attempt < 4; ++attempt) {
     auto segment = platform::SharedSegment::Attach(actual, size, created);
@@ -117,6 +115,13 @@ std::unique_ptr<platform::SharedSegment> AttachStore(const std::string& name, si
   }
   errno = EACCES;
   return nullptr;
+}
+
+namespace {
+
+std::unique_ptr<platform::SharedSegment> AttachStore(const std::string& name, size_t size,
+                                                     bool* created) {
+  return AttachOwnStore(name, size, created, nullptr);
 }
 
 // The name under which the existing store `name` is to be found (the tagged
@@ -287,7 +292,11 @@ bool NumberShellAndInherit() {
     // The parent's block is read, not joined: it does not change while the
     // shells it starts take it.
     std::vector<uint8_t> block;
-    if (platform::SharedSegment::ReadExisting(ExistingStoreName(ConfigName(parent)), block)) {
+    const std::string name = ConfigName(parent);
+    bool found = platform::SharedSegment::ReadExisting(OwnStoreName(name), block);
+    if (!found && errno == EACCES)
+      found = platform::SharedSegment::ReadExisting(ExistingStoreName(name), block);
+    if (found) {
       number = parent + 1;
       inheritedOptions = ReadConfigBlock({block.data(), block.size()}, *gOptions);
     }

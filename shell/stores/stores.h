@@ -5,12 +5,25 @@
 // which a shell hands its options to the shells it starts.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/stores/varlist.h"
 
+namespace crvn::platform {
+class SharedSegment;
+}
+
 namespace crvn {
+
+// Attaches the store `name` of this user, creating it when it does not
+// exist. An object of that name that this user must not trust (another
+// user's, or one that others may change) is never used: the shell says so
+// on standard error and the store is made under the name with the user's
+// private tag, which `used` (may be null) gets. nullptr with errno.
+std::unique_ptr<platform::SharedSegment> AttachOwnStore(const std::string& name, size_t size,
+                                                        bool* created, std::string* used);
 
 // The current environment, and the master one (they differ only while
 // SETLOCAL has installed a copy).

@@ -146,13 +146,53 @@ def test_a_taken_tagged_name_gets_a_new_tag(shell, home, runner):
             os.unlink(path)
 
 
+def test_taken_pipe_block_names(shell, home, runner):
+    """Every hand-over block name a shell could take for its pipes
+    ("CV2<pid><letter>") is taken first: the pipe still runs."""
+    env = harness.clean_env(home)
+    prefix = segment_prefix(env)
+    go_read, go_write = os.pipe()
+    out_read, out_write = os.pipe()
+    pid = os.fork()
+    if pid == 0:  # the shell, once its names are taken
+        os.close(go_write)
+        os.close(out_read)
+        os.read(go_read, 1)
+        os.dup2(out_write, 1)
+        os.dup2(out_write, 2)
+        os.execve(shell, [shell, "/C", "echo x | echo %_shell"], env)
+    os.close(go_read)
+    os.close(out_write)
+    taken = []
+    try:
+        code = ("import os, sys\n"
+                "for name in sys.argv[1:]:\n"
+                "    fd = os.open(name, os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o666)\n"
+                "    os.fchmod(fd, 0o666)\n")
+        taken = [f"/dev/shm/{prefix}CV2{pid:X}{letter}" for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ"]
+        subprocess.run(runner + [sys.executable, "-c", code] + taken, check=True, timeout=TIMEOUT)
+        os.write(go_write, b"x")
+        os.close(go_write)
+        output = b""
+        while chunk := os.read(out_read, 4096):
+            output += chunk
+        _, status = os.waitpid(pid, 0)
+        assert os.WEXITSTATUS(status) == 0 and output.endswith(b"1\n"), output
+        assert f"CV2{pid:X}A".encode() in output, output
+        assert segments(env) == sorted(os.path.basename(p) for p in taken), segments(env)
+    finally:
+        for path in taken:
+            if os.path.exists(path):
+                os.unlink(path)
+
+
 def main():
     runner = as_nobody()
     if runner is None:
         print("SKIP: needs root and setpriv or runuser to act as another user")
         return SKIPPED
     tests = [test_a_taken_alias_store, test_taken_configuration_and_history,
-             test_a_taken_tagged_name_gets_a_new_tag]
+             test_a_taken_tagged_name_gets_a_new_tag, test_taken_pipe_block_names]
     def with_runner(test):
         def run_test(shell, home):
             test(shell, home, runner)
