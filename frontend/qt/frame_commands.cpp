@@ -55,6 +55,8 @@ std::vector<std::string> ScreenLines() {
     std::string& line = lines.emplace_back();
     for (int i = 0; row.text && i < row.length; ++i)
       if (IsCharacterCell(row.text[i])) AppendUtf8(line, row.text[i] < U' ' ? U' ' : row.text[i]);
+    // Without the blanks that fill a row out to the width.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
   }
   return lines;
 }

@@ -18,8 +18,9 @@ class WindowConsole;
 std::string ScreenFileText(const std::string& title, const std::string& date,
                            const std::string& time, const std::vector<std::string>& lines);
 
-// The lines of the screen buffer up to the cursor's, in UTF-8 (taken on the
-// main thread, which alone writes the buffer).
+// The lines of the screen buffer up to the cursor's, in UTF-8 without the
+// blanks at their ends (taken on the main thread, which alone writes the
+// buffer).
 std::vector<std::string> ScreenLines();
 
 // Save to File: asks for a name, then writes the text on a thread of its

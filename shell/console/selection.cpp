@@ -34,11 +34,10 @@ void ConsoleSelection::Press(ScreenPoint place, bool secondButton) {
 
 bool ConsoleSelection::Drag(ScreenPoint place) {
   if (state_ == State::kNone) return false;
-  if (state_ == State::kPressed) {
-    // A hand never holds still: the first move only says a drag began.
-    state_ = State::kDragging;
-    return false;
-  }
+  // The first move already sets the end: the window system may join the
+  // moves of a quick drag into one. A hand that shakes while it clicks
+  // stays at the anchor's place, which marks nothing.
+  state_ = State::kDragging;
   const ScreenPoint before = view_.SelectionStart(), beforeEnd = view_.SelectionEnd();
   view_.SetSelection(std::min(anchor_, place), std::max(anchor_, place));
   return view_.SelectionStart() != before || view_.SelectionEnd() != beforeEnd;
@@ -48,10 +47,10 @@ ConsoleSelection::Released ConsoleSelection::Release() {
   Released released;
   if (state_ == State::kNone) return released;
   released.end = view_.HasSelection() ? (view_.SelectionStart() == anchor_ ? view_.SelectionEnd()
-                                                                            : view_.SelectionStart())
+                                                                           : view_.SelectionStart())
                                       : anchor_;
-  released.marked =
-      state_ == State::kDragging && view_.HasSelection() && view_.SelectionStart() < view_.SelectionEnd();
+  released.marked = state_ == State::kDragging && view_.HasSelection() &&
+                    view_.SelectionStart() < view_.SelectionEnd();
   if (!released.marked) view_.ClearSelection();
   released.copy = released.marked && secondButton_;
   state_ = State::kNone;
@@ -83,8 +82,8 @@ ScreenPoint CellAtPixel(const ScreenView& view, int x, int y, int cellWidth, int
   cellHeight = std::max(1, cellHeight);
   // Pixels left of or above the area count as negative cells, not as 0.
   const int rowOffset = y >= 0 ? y / cellHeight : -((-y + cellHeight - 1) / cellHeight);
-  const int columnOffset = x >= 0 ? (x + cellWidth / 2) / cellWidth
-                                  : -((-x + cellWidth / 2) / cellWidth);
+  const int columnOffset =
+      x >= 0 ? (x + cellWidth / 2) / cellWidth : -((-x + cellWidth / 2) / cellWidth);
   const int row = ClampRow(view, view.TopRow() + rowOffset);
   const int column = std::clamp(view.LeftColumn() + columnOffset, 0, view.Screen().Width());
   return {row, column};
@@ -102,9 +101,12 @@ ScreenPoint CellUnderPixel(const ScreenView& view, int x, int y, int cellWidth, 
 std::string SelectedText(const ScreenView& view) {
   std::string text;
   bool first = true;
-  for (const std::u32string& line : view.SelectedLines()) {
+  for (std::u32string line : view.SelectedLines()) {
     if (!first) text += '\n';
     first = false;
+    // Blanks that fill a row out to the width (an erased line, a redrawn
+    // input) are no part of the text.
+    while (!line.empty() && (line.back() == U' ' || line.back() == 0)) line.pop_back();
     for (const char32_t c : line)
       if (IsCharacterCell(c)) AppendUtf8(text, c < U' ' ? U' ' : c);
   }

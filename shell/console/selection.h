@@ -30,9 +30,9 @@ class ConsoleSelection {
   // A button went down at `place`: an old selection goes, a new one is
   // anchored there.
   void Press(ScreenPoint place, bool secondButton);
-  // The pointer moved to `place` with the button held: the first move only
-  // starts the drag; later ones make `place` the moving end. true when the
-  // marked cells changed.
+  // The pointer moved to `place` with the button held: `place` becomes the
+  // moving end (a move within the anchor's place marks nothing). true when
+  // the marked cells changed.
   bool Drag(ScreenPoint place);
   struct Released {
     bool marked = false;  // a drag left text marked
@@ -70,8 +70,9 @@ ScreenPoint CellUnderPixel(const ScreenView& view, int x, int y, int cellWidth, 
 // holds a value beyond Unicode's.
 bool IsCharacterCell(char32_t cell);
 
-// The marked text in UTF-8, its lines joined by line feeds; control
-// characters kept in cells come out as blanks, a wide character once.
+// The marked text in UTF-8, its lines joined by line feeds, each without the
+// blanks at its end; control characters kept in cells come out as blanks, a
+// wide character once.
 // Empty when nothing is marked.
 std::string SelectedText(const ScreenView& view);
 

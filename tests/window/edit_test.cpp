@@ -67,10 +67,11 @@ QPoint Pixel(int row, int column) {
           (row - TheScreen().TopRow()) * cell.height() + cell.height() / 2};
 }
 
-void Drag(Qt::MouseButton button, ScreenPoint from, ScreenPoint to) {
+// A drag; `quick`: its moves come as one, as the window system joins them.
+void Drag(Qt::MouseButton button, ScreenPoint from, ScreenPoint to, bool quick = false) {
   QTest::mousePress(Text(), button, Qt::NoModifier, Pixel(from.row, from.column));
   if (!(from == to)) {
-    QTest::mouseMove(Text(), Pixel(from.row, from.column + 1));  // starts the drag
+    if (!quick) QTest::mouseMove(Text(), Pixel(from.row, from.column + 1));
     QTest::mouseMove(Text(), Pixel(to.row, to.column));
   }
   QTest::mouseRelease(Text(), button, Qt::NoModifier, Pixel(to.row, to.column));
@@ -91,7 +92,8 @@ class EditTest : public WindowTest {
     WindowTest::SetUp();
     Console().View().ClearSelection();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    ScreenWrite("alpha beta gamma\r\ndelta epsilon\r\n", -1, 0);
+    // The first line filled out with blanks, as an erased line is.
+    ScreenWrite("alpha beta gamma\x1b[K\r\ndelta epsilon\r\n", -1, 0);
     Settle();
   }
 };
@@ -103,6 +105,7 @@ TEST_F(EditTest, ButtonsMarkAndTheSecondCopies) {
     ScreenPoint from, to;
     std::string marked;
     std::string clipboard;
+    bool quick = false;
   } cases[] = {
       {"the first button marks from the anchor to the pointer",
        Qt::LeftButton,
@@ -130,11 +133,24 @@ TEST_F(EditTest, ButtonsMarkAndTheSecondCopies) {
        {9, 4},
        "epsilon",
        "before"},
+      {"a quick drag whose moves came as one marks",
+       Qt::LeftButton,
+       {0, 0},
+       {0, 5},
+       "alpha",
+       "before",
+       true},
+      {"the blanks at the end of a marked line are left out",
+       Qt::LeftButton,
+       {0, 11},
+       {0, 40},
+       "gamma",
+       "before"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Drag(c.button, c.from, c.to);
+    Drag(c.button, c.from, c.to, c.quick);
     EXPECT_EQ(Marked(), c.marked);
     EXPECT_EQ(Clipboard(), c.clipboard);
   }
