@@ -53,6 +53,49 @@ rows() {
     '/c ffind /s /v /l /c /t"needle_word" corpus' "grep=grep -rnF needle_word corpus"  # 25
 }
 
+# The window's rows, under a private virtual X server (left out without
+# Xvfb): 20 MB of lines shown by the window, its tool bar and status bar
+# on, against a terminal emulator showing them, and the start-up to a
+# shown window. The emulators' own start-up is in their figures as the
+# shell's is in its (bench/window_bench.sh takes it off).
+window_rows() {
+  local works="window: cat of 20 MB, tool bar and status bar shown; window: start-up"
+  [[ -z ${REPORT_ONLY:-} || $works == *${REPORT_ONLY}* ]] || return 0
+  if ! command -v Xvfb >/dev/null; then
+    echo "- window: Xvfb is not installed, left out" >>"$notes"
+    return
+  fi
+  local n display=""
+  for n in $(seq 60 99); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { display=:$n; break; }
+  done
+  [[ -n $display ]] || { echo "- window: no free display, left out" >>"$notes"; return; }
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  for n in $(seq 50); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+  python3 - <<'PY'
+line = "".join(chr(0x61 + i % 26) for i in range(70))
+with open("text20.txt", "w") as f:
+    size = i = 0
+    while size < 20 * 1024 * 1024:
+        text = f"line {i} {line}\n"
+        f.write(text)
+        size += len(text)
+        i += 1
+PY
+  mkdir -p "$XDG_CONFIG_HOME/crvnos2"
+  printf '[Buttons]\r\nB1=1,Dir,dir /w\r\nB2=0,Ver,ver\r\nB4=2,Cls,cls\r\n' \
+    >"$XDG_CONFIG_HOME/crvnos2/crvnos2.ini"
+  DISPLAY=$display row "window: cat of 20 MB, tool bar and status bar shown" "xterm 0.25" 3 \
+    "//Window=Yes /c cat text20.txt" "xterm=xterm -e cat text20.txt" \
+    "konsole=konsole -e cat text20.txt"  # 26
+  DISPLAY=$display row "window: start-up to a shown window" "konsole 1.0" 10 "//Window=Yes /c rem" \
+    "xterm=xterm -e true" "konsole=konsole -e true"  # 26
+  rm -f "$XDG_CONFIG_HOME/crvnos2/crvnos2.ini" text20.txt
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null || true
+}
+
 # The micro-benchmarks, one line each: program and what it measures.
 micros() {
   micro screen_bench "the screen's write path"
@@ -247,6 +290,7 @@ PY
 
 : >"$tmp/micros.md"
 rows
+window_rows
 micros
 
 {
