@@ -248,6 +248,72 @@ TEST_F(SharedSegmentTest, StoreOfAKilledProcessGoesWithTheNextDetach) {
   }
 }
 
+// A killed process leaves stores that nobody will ever join again (a pipe's
+// hand-over block); whoever meets its dead row sweeps them all, and only
+// them. The runtime directory is the test's own, so that the sweep sees no
+// other test's stores.
+TEST_F(SharedSegmentTest, ASweepRemovesWhatOnlyKilledProcessesHeld) {
+  char runtime[] = "/tmp/crvn-sweep-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  const char* saved = getenv("XDG_RUNTIME_DIR");
+  const std::string previous = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
+  SweepAbandonedStores({});  // what earlier tests noticed is forgotten
+  const std::string met = Name("met"), left = Name("left"), held = Name("held");
+  auto kept = SharedSegment::Attach(held, 8, nullptr);
+  ASSERT_NE(kept, nullptr);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    auto first = SharedSegment::Attach(met, 8, nullptr);
+    auto second = SharedSegment::Attach(left, 8, nullptr);
+    auto third = SharedSegment::OpenExisting(held);
+    if (!first || !second || !third) _exit(1);
+    second->data()[0] = 7;
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  EXPECT_EQ(ExitCode(child), 128 + SIGKILL);
+
+  // Joining costs no look at the table: nothing is noticed yet.
+  auto store = SharedSegment::OpenExisting(met);
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(AbandonedStoresSeen());
+  store.reset();  // the detach prunes the dead row
+  EXPECT_TRUE(AbandonedStoresSeen());
+  EXPECT_FALSE(SharedSegment::Exists(met));
+  EXPECT_TRUE(SharedSegment::Exists(left));
+
+  std::vector<std::string> lastWords;
+  const int removed =
+      SweepAbandonedStores([&](std::string_view name, const uint8_t* data, size_t size) {
+        lastWords.push_back(std::string(name) + ":" + std::to_string(size ? data[0] : -1));
+      });
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(lastWords, std::vector<std::string>{left + ":7"});
+  EXPECT_FALSE(SharedSegment::Exists(left));
+  EXPECT_TRUE(SharedSegment::Exists(held));  // this process still holds it
+  EXPECT_FALSE(AbandonedStoresSeen());
+
+  kept.reset();
+  EXPECT_FALSE(SharedSegment::Exists(held));
+  if (previous.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+  rmdir(runtime);
+}
+
 // A creator that died after taking the name but before finishing the store.
 TEST_F(SharedSegmentTest, HalfCreatedStoreOfADeadCreatorIsReplaced) {
   const std::string name = Name("abandoned");
