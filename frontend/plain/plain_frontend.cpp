@@ -67,6 +67,15 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
 
   void CellsWritten(int screenRow, int column, int count) override {
     if (!IsConsole(1)) return;
+    // Cells from a wide character's second half (colours alone were set)
+    // are drawn from its first: the terminal has the character there.
+    if (count > 0 && column > 0) {
+      const std::vector<ScreenCell> first = ScreenReadCells(screenRow, column, 1);
+      if (!first.empty() && first[0].character == kWideContinuation) {
+        --column;
+        ++count;
+      }
+    }
     std::string out =
         "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(column + 1) + 'H';
     const int width = ScreenWidth();
@@ -80,6 +89,8 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
           attribute = cell.attribute;
           out += SgrOf(attribute);
         }
+        // The terminal moved on two cells with the wide character before.
+        if (cell.character == kWideContinuation) continue;
         AppendUtf8(out, cell.character < U' ' ? U' ' : cell.character);
       }
       count -= run;

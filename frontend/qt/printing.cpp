@@ -25,9 +25,16 @@ QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A wide character's second cell prints nothing: the character is in the
+// cell before.
 std::string ToText(std::u32string_view line) {
   while (!line.empty() && (line.back() == U' ' || line.back() == 0)) line.remove_suffix(1);
-  return QString::fromUcs4(line.data(), static_cast<qsizetype>(line.size())).toUtf8().toStdString();
+  std::u32string characters;
+  for (const char32_t c : line)
+    if (c != kWideContinuation) characters += c;
+  return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()))
+      .toUtf8()
+      .toStdString();
 }
 
 }  // namespace

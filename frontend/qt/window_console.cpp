@@ -48,6 +48,7 @@
 #include "shell/base/country.h"
 #include "shell/base/settings.h"
 #include "shell/config/options.h"
+#include "shell/console/cell_width.h"
 #include "shell/console/codepage.h"
 #include "shell/console/console_keys.h"
 #include "shell/console/key_buffer.h"
@@ -171,20 +172,24 @@ class TextArea final : public QWidget {
         const uint8_t attribute = row.attributes[c];
         const bool isSelected = selected(c);
         int stop = c + 1;
-        while (stop < end && row.attributes[stop] == attribute && selected(stop) == isSelected)
+        // A wide character's second cell goes with its first, whatever its
+        // own colours, so that no fill paints over the glyph.
+        while (stop < end && (row.text[stop] == kWideContinuation ||
+                              (row.attributes[stop] == attribute && selected(stop) == isSelected)))
           ++stop;
         QColor foreground, background;
         ColorsOf(screen, isSelected ? inverse : attribute, foreground, background);
         const QRect cells((c - left) * cellWidth_, y, (stop - c) * cellWidth_, cellHeight_);
         painter.fillRect(cells, background);
         painter.setPen(foreground);
-        // One cell per character (a character beyond the BMP too), whatever
-        // the font's own advance; control characters stored in cells show as
-        // blanks.
+        // Each character in its cells (a wide one in two, its glyph across
+        // both), whatever the font's own advance; control characters stored
+        // in cells show as blanks.
         for (int i = c; i < stop; ++i) {
           const char32_t ch = row.text[i];
-          if (ch <= 0x20) continue;
-          DrawCharacter(painter, metrics, cells.left() + (i - c) * cellWidth_, y, ch);
+          if (ch <= 0x20 || ch == kWideContinuation) continue;
+          const bool wide = i + 1 < row.length && row.text[i + 1] == kWideContinuation;
+          DrawCharacter(painter, metrics, cells.left() + (i - c) * cellWidth_, y, ch, wide ? 2 : 1);
         }
         c = stop;
       }
@@ -193,7 +198,7 @@ class TextArea final : public QWidget {
     if (cursorShown_ && blinkOn_ && hasFocus()) {
       const QRect cell = CursorRect();
       const int width =
-          std::max(2, cellWidth_ * std::clamp(screen.CursorWidthPercent(), 1, 100) / 100);
+          std::max(2, cell.width() * std::clamp(screen.CursorWidthPercent(), 1, 100) / 100);
       painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
       painter.fillRect(QRect(cell.left(), cell.top(), width, cell.height()), Qt::white);
     }
@@ -267,12 +272,27 @@ class TextArea final : public QWidget {
 
  private:
   void ChoosePointer() { setCursor(gOptions->IBeamCursor ? Qt::IBeamCursor : Qt::ArrowCursor); }
-  // The cell of the cursor; while an input method composes, the cell of its
-  // cursor in the text composed.
+  // The cells of the cursor (two over a wide character); while an input
+  // method composes, the cell of its cursor in the text composed.
   QRect CursorRect() const {
     const ScreenView& view = console_.View();
-    return QRect((cursorColumn_ + preeditCursor_ - view.LeftColumn()) * cellWidth_,
-                 (cursorRow_ - view.TopRow()) * cellHeight_, cellWidth_, cellHeight_);
+    int cells = 1;
+    if (preedit_.isEmpty()) {
+      const ScreenRowView row = view.Screen().Row(cursorRow_);
+      if (cursorColumn_ + 1 < row.length && row.text[cursorColumn_ + 1] == kWideContinuation)
+        cells = 2;
+    } else if (preeditCursor_ < preedit_.size()) {
+      cells = std::max(1, CharacterCells(preedit_[preeditCursor_]));
+    }
+    return QRect((cursorColumn_ + PreeditCells(preeditCursor_) - view.LeftColumn()) * cellWidth_,
+                 (cursorRow_ - view.TopRow()) * cellHeight_, cells * cellWidth_, cellHeight_);
+  }
+  // The cells the first `count` characters composed take.
+  int PreeditCells(qsizetype count) const {
+    int cells = 0;
+    for (qsizetype i = 0; i < count && i < preedit_.size(); ++i)
+      cells += CharacterCells(preedit_[i]);
+    return cells;
   }
   void UpdatePreeditRow() {
     if (preedit_.isEmpty()) return;
@@ -282,36 +302,44 @@ class TextArea final : public QWidget {
   static int CodePointsBefore(const QString& text, int units) {
     return static_cast<int>(text.left(units).toUcs4().size());
   }
-  // One character in the cell at x, y. The screen gives every character one
-  // cell, a wide one (East Asian scripts, most emoji) too: its glyph is
-  // narrowed to the cell rather than drawn over the next character.
-  void DrawCharacter(QPainter& painter, const QFontMetrics& metrics, int x, int y,
-                     char32_t c) const {
+  // One character in its `cells` cells from x, y: a wide one (East Asian
+  // scripts, most emoji) has two and is drawn across them at its full
+  // width. A glyph wider than its cells (a fallback font's, or a character
+  // the screen gives one cell) is narrowed to them rather than drawn over
+  // the next character; a narrower wide glyph is centred.
+  void DrawCharacter(QPainter& painter, const QFontMetrics& metrics, int x, int y, char32_t c,
+                     int cells) const {
     const QString glyph = QString::fromUcs4(&c, 1);
+    const int room = cells * cellWidth_;
     const int advance = c < kFirstWideCharacter ? 0 : metrics.horizontalAdvance(glyph);
-    if (advance <= cellWidth_ + cellWidth_ / 4) {
-      painter.drawText(x, y + ascent_, glyph);
+    if (advance <= room + cellWidth_ / 4) {
+      painter.drawText(x + (cells > 1 ? std::max(0, (room - advance) / 2) : 0), y + ascent_, glyph);
       return;
     }
     painter.save();
     painter.translate(x, y + ascent_);
-    painter.scale(static_cast<double>(cellWidth_) / advance, 1.0);
+    painter.scale(static_cast<double>(room) / advance, 1.0);
     painter.drawText(0, 0, glyph);
     painter.restore();
   }
-  // The composed text over the cells from the cursor on, a cell a character,
-  // underlined as text fields show it.
+  // The composed text over the cells from the cursor on, in the cells the
+  // screen will give it, underlined as text fields show it.
   void PaintPreedit(QPainter& painter, const ScreenBuffer& screen) {
     const ScreenView& view = console_.View();
     const int x = (cursorColumn_ - view.LeftColumn()) * cellWidth_;
     const int y = (cursorRow_ - view.TopRow()) * cellHeight_;
-    const QRect cells(x, y, static_cast<int>(preedit_.size()) * cellWidth_, cellHeight_);
+    const QRect cells(x, y, PreeditCells(preedit_.size()) * cellWidth_, cellHeight_);
     const QColor foreground = ColorOf(screen.DefaultForeground());
     painter.fillRect(cells, ColorOf(screen.DefaultBackground()));
     painter.setPen(foreground);
     const QFontMetrics metrics(font());
-    for (qsizetype i = 0; i < preedit_.size(); ++i)
-      DrawCharacter(painter, metrics, x + static_cast<int>(i) * cellWidth_, y, preedit_[i]);
+    int at = x;
+    for (const uint c : preedit_) {
+      const int width = CharacterCells(c);
+      if (width == 0) continue;
+      DrawCharacter(painter, metrics, at, y, c, width);
+      at += width * cellWidth_;
+    }
     painter.drawLine(cells.left(), cells.bottom(), cells.right(), cells.bottom());
   }
   void UpdateCursorCell() {

@@ -56,7 +56,7 @@ char32_t Decoded(const std::string& text, size_t& at) {
 
 class TextPopup {
  public:
-  TextPopup(PopupState& state, bool terminalCells) : state_(state), terminalCells_(terminalCells) {
+  explicit TextPopup(PopupState& state) : state_(state) {
     ScreenGetXY(cursorRow_, cursorColumn_);
     rows_ = state_.visibleLines() + 2;
     for (int r = 0; r < rows_; ++r)
@@ -115,7 +115,7 @@ class TextPopup {
   }
 
  private:
-  int CellsOf(char32_t c) const { return terminalCells_ ? CharacterCells(c) : 1; }
+  static int CellsOf(char32_t c) { return CharacterCells(c); }
   int Cells(const std::u32string& text) const {
     int cells = 0;
     for (char32_t c : text) cells += CellsOf(c);
@@ -136,29 +136,14 @@ class TextPopup {
     }
     return out;
   }
-  // A row of the box, from `column` of the box on. On a terminal a wide
-  // character takes two cells of the screen but one of the model: the row
-  // stays as long as the box on the terminal, which is what is seen.
+  // A row of the box, from `column` of the box on. The screen gives a wide
+  // character two cells, as the terminal does.
   void Put(int row, const std::u32string& text, int attribute, int column = 0) {
-    int at = state_.left() + column;
-    if (!terminalCells_) {
-      ScreenWriteAt(state_.top() + row, at, text, static_cast<int>(text.size()), attribute);
-      return;
-    }
-    // Each piece up to a wide character is written where the terminal has it.
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && CellsOf(text[i]) != 2) continue;
-      const size_t end = std::min(i + 1, text.size());
-      const std::u32string piece = text.substr(start, end - start);
-      ScreenWriteAt(state_.top() + row, at, piece, static_cast<int>(piece.size()), attribute);
-      at += Cells(piece);
-      start = end;
-    }
+    ScreenWriteAt(state_.top() + row, state_.left() + column, text, static_cast<int>(text.size()),
+                  attribute);
   }
 
   PopupState& state_;
-  bool terminalCells_;
   int rows_ = 0;
   int cursorRow_ = 0, cursorColumn_ = 0;
   std::vector<std::vector<ScreenCell>> saved_;
@@ -178,7 +163,7 @@ PopupResult PopupList(PopupRequest request) {
   PopupState state(std::move(request), rows > 0 ? rows : 25, columns > 0 ? columns : 80);
   if (!frontEnd.RunPopup(state)) {
     ConsoleKeyMode keys;
-    TextPopup popup(state, !window);
+    TextPopup popup(state);
     while (true) {
       popup.Draw();
       const TypedKey key = ReadTypedKey(kReadNoEchoConsole);

@@ -30,6 +30,14 @@ struct ScreenCell {
   uint8_t attribute = 0;
 };
 
+// A wide character (East Asian scripts, most emoji) takes two cells, as on a
+// terminal: the character in the first, this marker in the second. It is no
+// Unicode character, so no text ever holds it. Read-back gives it as it is;
+// whoever turns cells into text leaves it out (the character is in the cell
+// before), and a positioned write given one after the wide character it
+// follows skips it, so that cells read back can be written back.
+constexpr char32_t kWideContinuation = 0x110000;
+
 // ScreenWrite flags.
 enum ScreenWriteFlag : int {
   kScreenMask = 1,  // show every character as `*`

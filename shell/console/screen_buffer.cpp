@@ -20,6 +20,7 @@
 #include <new>
 
 #include "shell/base/output.h"
+#include "shell/console/cell_width.h"
 
 namespace crvn {
 namespace {
@@ -384,15 +385,64 @@ void ScreenBuffer::NewLine() {
   if (write_ > used_) used_ = write_;
 }
 
+void ScreenBuffer::BreakWide(size_t at, size_t cells, int column) {
+  // Half of a wide character overwritten: its other half becomes a blank,
+  // as on a terminal. `at` is on the write position's line, at `column`.
+  if (at >= used_) return;
+  if (text_[at] == kWideContinuation && at > lineStart_) {
+    text_[at - 1] = U' ';
+    Touch(cursorRow_, column - 1);
+  }
+  const size_t after = at + cells;
+  if (after < used_ && text_[after] == kWideContinuation) text_[after] = U' ';
+}
+
 void ScreenBuffer::StoreChar(char32_t character, int attribute) {
+  // Below U+0300 every character takes one cell (CharacterCells).
+  if (character >= 0x300 && character != kWideContinuation) {
+    const int cells = CharacterCells(character);
+    // A combining mark has no cell of its own: a cell holds one character,
+    // and columns must stay those a terminal counts.
+    if (cells == 0) return;
+    if (cells == 2 && width_ >= 2) return StoreWide(character, attribute);
+  }
   if (used_ + 2 >= capacity_ && !MakeRoom(2)) return;
   if (column_ >= width_) NewLine();  // a line from before the width shrank
-  if (write_ < used_ && text_[write_] == 0) OpenGap(write_, 1);
+  if (write_ < used_) {
+    if (text_[write_] == 0) OpenGap(write_, 1);
+    BreakWide(write_, 1, column_);
+  }
   Touch(cursorRow_, column_);
   text_[write_] = character;
   if (attribute >= 0) attributes_[write_] = static_cast<uint8_t>(attribute);
   ++write_;
   ++column_;
+  if (write_ > used_) used_ = write_;
+  if (column_ >= width_) LineFeed();
+}
+
+void ScreenBuffer::StoreWide(char32_t character, int attribute) {
+  if (used_ + 3 >= capacity_ && !MakeRoom(3)) return;
+  if (column_ >= width_) NewLine();
+  // A wide character never splits over two rows: in a row's last column it
+  // leaves a blank and goes on to the next row, as a terminal does.
+  if (column_ == width_ - 1) StoreChar(U' ', attribute);
+  if (write_ < used_) {
+    if (text_[write_] == 0)
+      OpenGap(write_, 2);
+    else if (text_[write_ + 1] == 0 && write_ + 1 < used_)
+      OpenGap(write_ + 1, 1);
+    BreakWide(write_, 2, column_);
+  }
+  Touch(cursorRow_, column_);
+  text_[write_] = character;
+  text_[write_ + 1] = kWideContinuation;
+  if (attribute >= 0) {
+    attributes_[write_] = static_cast<uint8_t>(attribute);
+    attributes_[write_ + 1] = static_cast<uint8_t>(attribute);
+  }
+  write_ += 2;
+  column_ += 2;
   if (write_ > used_) used_ = write_;
   if (column_ >= width_) LineFeed();
 }
@@ -420,12 +470,20 @@ size_t ScreenBuffer::StorePrintableRun(const unsigned char* bytes, size_t at, si
     }
     char32_t* out = text_.data() + write_;
     const size_t start = i;
+    // Overwriting half of a wide character at either end of the piece
+    // blanks its other half.
+    const bool overwriting = write_ < used_;
+    if (overwriting && *out == kWideContinuation && column_ > 0) {
+      out[-1] = U' ';
+      Touch(cursorRow_, column_ - 1);
+    }
     if (mask) {
       for (; i < limit && IsPrintableAscii(bytes[i]); ++i) *out++ = U'*';
     } else {
       for (; i < limit && IsPrintableAscii(bytes[i]); ++i) *out++ = bytes[i];
     }
     const size_t count = i - start;
+    if (overwriting && *out == kWideContinuation) *out = U' ';
     Touch(cursorRow_, column_);
     if (attribute >= 0) std::memset(attributes_.data() + write_, attribute, count);
     write_ += count;
@@ -1264,10 +1322,15 @@ void ScreenBuffer::InsertBlanks(int count) {
   const int length = LineLength(lineStart_);
   if (column >= length) return;
   count = std::min(count, width_ - column);
+  BreakWide(write_, 0, column);  // a wide character the blanks would part
   OpenGap(write_, static_cast<size_t>(count));
-  if (length + count > width_)
-    RemoveCells(lineStart_ + static_cast<size_t>(width_),
-                static_cast<size_t>(length + count - width_));
+  if (length + count > width_) {
+    const size_t end = lineStart_ + static_cast<size_t>(width_);
+    RemoveCells(end, static_cast<size_t>(length + count - width_));
+    if (text_[end - 1] != kWideContinuation && text_[end - 1] != U' ' &&
+        CharacterCells(text_[end - 1]) == 2)
+      text_[end - 1] = U' ';  // its second half was pushed out
+  }
   Touch(cursorRow_, column);
 }
 
@@ -1277,7 +1340,9 @@ void ScreenBuffer::DeleteCharacters(int count) {
   MoveTo(row, column);
   const int length = LineLength(lineStart_);
   if (column >= length) return;
-  RemoveCells(write_, static_cast<size_t>(std::min(count, length - column)));
+  const size_t cells = static_cast<size_t>(std::min(count, length - column));
+  BreakWide(write_, cells, column);  // no half of a wide character stays
+  RemoveCells(write_, cells);
   Touch(cursorRow_, column);
 }
 
@@ -1373,7 +1438,8 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
                                             bool pureMove) {
   // Room first (with spare for the lines the write lengthens), as discarding
   // moves every offset.
-  size_t cells = blanks + static_cast<size_t>(std::max(attributeCells, 0)) + text.size();
+  // Each character counted twice: a wide one takes two cells.
+  size_t cells = blanks + static_cast<size_t>(std::max(attributeCells, 0)) + 2 * text.size();
   for (char32_t c : text) {
     if (c == U'\t') cells += static_cast<size_t>(TabWidth(0, settings_.tabStops));
   }
@@ -1405,9 +1471,11 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
   if (pureMove) return placed;
 
   bool wrapped = false;
+  int cellsPut = 0;
   auto put = [&](char32_t character) {
-    if (!PositionedCell(character, attribute, wrapped)) return false;
-    ++placed.cells;
+    cellsPut = PositionedCell(character, attribute, wrapped);
+    if (cellsPut < 0) return false;
+    placed.cells += static_cast<size_t>(cellsPut);
     return true;
   };
   for (int k = 0; k < attributeCells; ++k) {
@@ -1418,6 +1486,14 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
       for (int n = TabWidth(column_, settings_.tabStops); n > 0; --n) {
         if (!put(U' ')) return placed;
       }
+    } else if (c == kWideContinuation) {
+      // Cells read back: the wide character before it took this cell too;
+      // a second half alone is a blank.
+      if (cellsPut >= 2) {
+        cellsPut = 0;
+        continue;
+      }
+      if (!put(U' ')) return placed;
     } else if (!put(c == 0 ? U' ' : c)) {
       return placed;
     }
@@ -1428,11 +1504,23 @@ ScreenBuffer::Placed ScreenBuffer::Position(int row, int column, std::u32string_
   return placed;
 }
 
-bool ScreenBuffer::PositionedCell(char32_t character, int attribute, bool& wrapped) {
-  if (used_ + static_cast<size_t>(width_) + 2 >= capacity_ &&
-      !MakeRoom(static_cast<size_t>(width_) + 2))
-    return false;
-  if (column_ >= width_) return false;
+int ScreenBuffer::PositionedCell(char32_t character, int attribute, bool& wrapped) {
+  int cells = 1;
+  if (character >= 0x300) {
+    cells = CharacterCells(character);
+    if (cells == 0) return 0;  // a combining mark: no cell of its own
+    if (width_ < 2) cells = 1;
+  }
+  if (used_ + static_cast<size_t>(width_) + 3 >= capacity_ &&
+      !MakeRoom(static_cast<size_t>(width_) + 3))
+    return -1;
+  if (column_ >= width_) return -1;
+  int blank = 0;
+  if (cells == 2 && column_ == width_ - 1) {
+    // Not split over two rows: a blank in the last column, and the next.
+    blank = PositionedCell(U' ', attribute, wrapped);
+    if (blank < 0 || column_ >= width_) return -1;
+  }
   if (wrapped) {
     // A line the write runs onto is lengthened before it is written, so the
     // write never overwrites a line end.
@@ -1449,17 +1537,29 @@ bool ScreenBuffer::PositionedCell(char32_t character, int attribute, bool& wrapp
     else
       text_[write_] = U' ';
   }
+  if (cells == 2 && text_[write_ + 1] == 0) {
+    if (write_ + 1 < used_)
+      OpenGap(write_ + 1, 1);
+    else
+      text_[write_ + 1] = U' ';
+  }
   Touch(cursorRow_, column_);
-  if (character != 0) text_[write_] = character;  // 0: the attribute alone
-  if (attribute >= 0) attributes_[write_] = static_cast<uint8_t>(attribute);
-  ++write_;
-  ++column_;
+  if (character != 0) {  // 0: the attribute alone
+    BreakWide(write_, static_cast<size_t>(cells), column_);
+    text_[write_] = character;
+    if (cells == 2) text_[write_ + 1] = kWideContinuation;
+  }
+  for (int k = 0; k < cells; ++k) {
+    if (attribute >= 0) attributes_[write_] = static_cast<uint8_t>(attribute);
+    ++write_;
+    ++column_;
+  }
   if (write_ > used_) used_ = write_;
   if (column_ >= width_) {
     NewLine();
     wrapped = true;
   }
-  return true;
+  return blank + cells;
 }
 
 void ScreenBuffer::WriteAt(int row, int column, std::u32string_view text, int count,

@@ -218,6 +218,8 @@ class ScreenBuffer {
       NewLine();
   }
   void StoreChar(char32_t character, int attribute);
+  void StoreWide(char32_t character, int attribute);
+  void BreakWide(size_t at, size_t cells, int column);
   size_t StorePrintableRun(const unsigned char* bytes, size_t at, size_t end, int attribute,
                            bool mask);
   void PutChar(char32_t character, int attribute, bool interpret, bool mask, unsigned char next);
@@ -278,7 +280,9 @@ class ScreenBuffer {
   // the text, then `blanks` blanks.
   Placed Position(int row, int column, std::u32string_view text, size_t blanks, int attributeCells,
                   int attribute, bool pureMove);
-  bool PositionedCell(char32_t character, int attribute, bool& wrapped);
+  // The cells written (a wide character two, a blank before it in a row's
+  // last column one more), -1 when none could be.
+  int PositionedCell(char32_t character, int attribute, bool& wrapped);
   void ClearStore(bool keepScrollBack);
 
   // Reporting.

@@ -65,7 +65,14 @@ std::vector<std::u32string> ScreenView::SelectedLines() const {
     const int from = r == start.row ? start.column : 0;
     const int to = r == end.row ? std::min(row.length, end.column) : row.length;
     std::u32string& line = lines.emplace_back();
-    if (from < to) line.assign(row.text + from, row.text + to);
+    // A wide character is taken whole, its second cell left out.
+    for (int c = from; c < to; ++c) {
+      if (row.text[c] != kWideContinuation) {
+        line += row.text[c];
+      } else if (c == from && c > 0) {
+        line += row.text[c - 1];
+      }
+    }
   }
   return lines;
 }

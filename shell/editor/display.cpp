@@ -44,7 +44,7 @@ LineLayout LayOutLine(std::u32string_view text, const LayoutSettings& settings, 
       layout.cells.push_back({U'^', shade});
       layout.cells.push_back({c == 0x7F ? U'?' : c + 0x40, shade});
     } else {
-      const int cells = settings.wideCells && !IsKeptByte(c) ? CharacterCells(c) : 1;
+      const int cells = IsKeptByte(c) ? 1 : CharacterCells(c);
       // A combining mark takes no cell: it is kept in the line but not
       // drawn, so that the cells drawn are the cells counted.
       if (cells == 0) continue;

@@ -39,7 +39,6 @@ struct LayoutSettings {
   int width = 80;
   unsigned tabStops = 8;  // as the write path counts them (0 counts as 8)
   bool stars = false;     // every character shows as '*'
-  bool wideCells = true;  // East Asian wide characters take two cells
 };
 
 struct LineLayout {

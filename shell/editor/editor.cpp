@@ -258,9 +258,6 @@ void EditSession::Start() {
   layout_.startColumn = column % width;
   layout_.tabStops = gOptions->TabStops;
   layout_.stars = flags_ & kEditStars;
-  // The window's screen holds a character in each cell; a terminal gives a
-  // wide one two.
-  layout_.wideCells = !window_;
   display_.Start(layout_.startColumn, width, ConsoleCanAddressCursor(), codePage_);
   resizes_ = ConsoleResizeCount();
   SetCursorShape();

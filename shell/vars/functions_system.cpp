@@ -216,9 +216,18 @@ int ReadScr(std::string_view arguments, std::string& result) {
   if (row < 0 || row >= rows || column < 0 || column >= columns) return kInvalid;
   const int count = static_cast<int>(std::min<int64_t>(length, kReadScreenLimit));
   const int page = CurrentCodePage();
+  bool first = true;
   for (const ScreenCell& cell :
        ScreenReadCells(static_cast<int>(row), static_cast<int>(column), count)) {
-    if (page == kCodePageUtf8) {
+    // A wide character's second cell adds nothing to the text (the
+    // character came with the first), unless the read began on it: then it
+    // is a blank, as the first half is not read.
+    const bool second = cell.character == kWideContinuation;
+    if (second && !first) continue;
+    first = false;
+    if (second) {
+      result += ' ';
+    } else if (page == kCodePageUtf8) {
       AppendUtf8(result, cell.character);
     } else {
       const int byte = UnicodeToCodePage(page, cell.character);

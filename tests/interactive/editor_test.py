@@ -261,6 +261,54 @@ def test_characters_beyond_ascii_are_one_character_each(t, home):
 
 
 @with_terminal
+def test_wide_characters_take_two_cells(t, home):
+    def cursor():
+        return t.screen.cursor.y, t.screen.cursor.x
+    t.keys("echo 漢字テスト")
+    t.settle()
+    row, start = t.screen.cursor.y, t.screen.cursor.x - len("echo ") - 10
+    t.keys("Left", "Left", "X")
+    t.settle()
+    assert t.input_line() == "echo 漢字テXスト", t.text()
+    assert cursor() == (row, start + 5 + 7), (cursor(), t.text())
+    t.keys("Home")
+    t.settle()
+    assert cursor() == (row, start), (cursor(), t.text())
+    t.keys(*["Right"] * 6, "Y")
+    t.settle()
+    assert t.input_line() == "echo 漢Y字テXスト", t.text()
+    assert cursor() == (row, start + 5 + 3), (cursor(), t.text())
+    t.keys("End", "Bksp", "Bksp")
+    t.settle()
+    assert t.input_line() == "echo 漢Y字テX", t.text()
+    assert cursor() == (row, start + 5 + 8), (cursor(), t.text())
+    t.keys("Esc")
+    # A line whose wide character does not fit in the row's last column:
+    # it goes on at the start of the next row, the last column left blank.
+    first = 60 - start - len("echo ab")  # the cells left in the first row, odd
+    assert first % 2 == 1
+    body = "漢字" * 15
+    on_first = first // 2
+    t.keys("echo ab" + body)
+    t.settle()
+    assert t.input_line() == "echo ab" + body[:on_first] + " " + body[on_first:], t.text()
+    assert cursor() == (row + 1, 2 * (len(body) - on_first)), (cursor(), t.text())
+    t.keys(*["Left"] * (len(body) - on_first))
+    t.settle()
+    assert cursor() == (row + 1, 0), (cursor(), t.text())
+    t.keys("Left")
+    t.settle()
+    assert cursor() == (row, 60 - 3), (cursor(), t.text())
+    t.keys("Z")  # the row's last wide character now fits
+    t.settle()
+    assert t.input_line() == "echo ab" + body[:on_first - 1] + "Z" + body[on_first - 1:], t.text()
+    assert cursor() == (row, 60 - 2), (cursor(), t.text())
+    t.keys("Enter")
+    t.wait_prompt()
+    assert "\nab" + body[:on_first - 1] + "Z" in t.text(), t.text()
+
+
+@with_terminal
 def test_history_recall(t, home):
     for line in ("echo one", "dir /b", "echo two", "DIR /w"):
         t.run(line)
@@ -530,6 +578,7 @@ if __name__ == "__main__":
         test_selection_is_replaced_by_a_typed_character,
         test_a_long_line_wraps_and_edits_in_place,
         test_characters_beyond_ascii_are_one_character_each,
+        test_wide_characters_take_two_cells,
         test_history_recall,
         test_ctrl_c_abandons_the_input_and_keeps_the_history,
         test_completion,

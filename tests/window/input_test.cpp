@@ -61,9 +61,15 @@ std::u32string TakeCharacters() {
   return typed;
 }
 
+// The characters of a row's cells (a wide character's second cell holds
+// none).
 std::u32string RowCharacters(int row) {
   const ScreenRowView view = TheScreen().Row(row);
-  return std::u32string(view.text, static_cast<size_t>(view.length));
+  std::u32string characters;
+  for (int c = 0; c < view.length; ++c) {
+    if (view.text[c] != kWideContinuation) characters += view.text[c];
+  }
+  return characters;
 }
 
 QString Ucs4(const std::u32string& text) {
@@ -149,9 +155,9 @@ TEST_F(WindowTest, BackspaceTakesAWholeCharacter) {
   EXPECT_EQ(line, "a\xc3\xa9");
 }
 
-// The screen gives a wide character one cell, as every character: it is
-// drawn inside it, not over the next one.
-TEST_F(WindowTest, AWideCharacterIsDrawnInItsCell) {
+// The screen gives a wide character two cells: it is drawn across both, at
+// its full width, and not over the next one.
+TEST_F(WindowTest, AWideCharacterIsDrawnAcrossItsTwoCells) {
   QWidget* text = Console().TextArea();
   const QSize cell = CellSize();
   const auto cellPicture = [&](int column) {
@@ -160,9 +166,12 @@ TEST_F(WindowTest, AWideCharacterIsDrawnInItsCell) {
   for (const char* wide : {"\xe6\xbc\xa2", "\xef\xbc\xa1", "\xf0\x9f\x98\x80"}) {  // 漢 Ａ 😀
     ScreenClear(false);
     ScreenWrite(wide, -1, 0);
-    ScreenHideCursor();  // which is in the next cell now
+    ScreenHideCursor();  // which is two cells on now
     Settle();
-    EXPECT_EQ(cellPicture(1), cellPicture(8)) << wide << " reaches into the next cell";
+    const QImage empty = cellPicture(8);
+    EXPECT_NE(cellPicture(0), empty) << wide << " not drawn";
+    EXPECT_NE(cellPicture(1), empty) << wide << " squeezed into its first cell";
+    EXPECT_EQ(cellPicture(2), empty) << wide << " reaches into the next character's cell";
   }
   ScreenShowCursor();
 }
@@ -262,20 +271,29 @@ TEST_F(WindowTest, TheInputMethodIsToldWhereTheCursorIs) {
     QString preedit;
     int preeditCursor;  // in the pre-edit text
     int expectedColumn;
+    int expectedCells = 1;
+    const char* written = "";  // from column 3 first
   } cases[] = {
       {"the cursor's cell", 3, 7, QString(), 0, 7},
       {"another cell", 0, 0, QString(), 0, 0},
-      {"the pre-edit text's cursor", 2, 4, QStringLiteral("かんじ"), 2, 6},
+      {"the pre-edit text's cursor not after two wide characters", 2, 4, QStringLiteral("かんじ"),
+       2, 8, 2},
+      {"the cursor over a wide character not two cells wide", 1, 3, QString(), 0, 3, 2,
+       "\xe6\xbc\xa2x"},
+      {"the cursor over a narrow character after a wide one", 1, 5, QString(), 0, 5, 1,
+       "\xe6\xbc\xa2x"},
   };
   QWidget* text = Console().TextArea();
   const QSize cell = CellSize();
   for (const Case& c : cases) {
     ScreenClear(false);
+    ScreenGotoXY(c.row, 3);
+    ScreenWrite(c.written, -1, 0);
     ScreenGotoXY(c.row, c.column);
     Settle();
     SendPreedit(c.preedit, c.preeditCursor);
-    const QRect expected(c.expectedColumn * cell.width(), c.row * cell.height(), cell.width(),
-                         cell.height());
+    const QRect expected(c.expectedColumn * cell.width(), c.row * cell.height(),
+                         c.expectedCells * cell.width(), cell.height());
     EXPECT_EQ(text->inputMethodQuery(Qt::ImCursorRectangle).toRect(), expected) << c.fault;
     SendCommit(QString());
   }

@@ -96,6 +96,14 @@ std::u32string RowText(const ScreenBuffer& screen, int row) {
 
 std::u32string Ascii(const std::string& text) { return std::u32string(text.begin(), text.end()); }
 
+// A row's cells with `_` for a wide character's second cell.
+std::u32string Wide(std::u32string cells) {
+  for (char32_t& c : cells) {
+    if (c == U'_') c = kWideContinuation;
+  }
+  return cells;
+}
+
 // Records every call, one line each.
 class RecordingClient : public ScreenClient {
  public:
@@ -830,7 +838,7 @@ TEST_F(ScreenWriteTest, TextDecoding) {
       {"four-byte character split three ways",
        kCodePageUtf8,
        {"\xf0\x9f", "\x98", "\x80"},
-       U"\U0001F600"},
+       Wide(U"\U0001F600_")},
       {"invalid byte not replaced", kCodePageUtf8, {"a\xffz"}, U"a\uFFFDz"},
       {"broken sequence swallowed the next character", kCodePageUtf8, {"\xe2\x94z"}, U"\uFFFDz"},
       {"overlong form accepted", kCodePageUtf8, {"\xc0\xaf"}, U"\uFFFD\uFFFD"},
@@ -1019,6 +1027,106 @@ TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
     EXPECT_EQ(beyond[0].attribute, c.blank) << c.fault << ": a row past the last line";
     EXPECT_EQ(screen.InverseAttribute(), c.inverse) << c.fault;
   }
+}
+
+// ---- Wide characters ------------------------------------------------------------
+
+TEST_F(ScreenWriteTest, WideCharactersTakeTwoCells) {
+  Run({
+      {"a wide character not given two cells", {{"漢字ab"}}, {{Wide(U"漢_字_ab")}}, 0, 6},
+      {"a wide character split over the line's end",
+       {{"012345678漢"}},
+       {{U"012345678 "}, {Wide(U"漢_")}},
+       1,
+       2},
+      {"a wide character filling the line's last two cells did not wrap",
+       {{"01234567漢"}},
+       {{Wide(U"01234567漢_")}},
+       1,
+       0},
+      {"overwriting a first half left the second", {{"漢字\ra"}}, {{Wide(U"a 字_")}}, 0, 1},
+      {"an ASCII run ending on a first half left the second", {{"漢字\rabc"}}, {{U"abc "}}, 0, 3},
+      {"overwriting a second half left the first", {{"漢字\b\b\bx"}}, {{Wide(U" x字_")}}, 0, 2},
+      {"a character beyond ASCII over a second half left the first",
+       {{"漢字\b\b\bé"}},
+       {{Wide(U" é字_")}},
+       0,
+       2},
+      {"a wide character over the halves of two left a half of each",
+       {{"漢字\b\b\b仮"}},
+       {{Wide(U" 仮_ ")}},
+       0,
+       3},
+      {"a combining mark took a cell", {{"e\xcc\x81x"}}, {{U"ex"}}, 0, 2},
+      {"a wide character of the write's colours kept another in its second cell",
+       {{"漢", 0x1E}},
+       {{Wide(U"漢_"), "1e 1e"}},
+       0,
+       2},
+  });
+}
+
+TEST_F(ScreenTest, WideCharactersInPositionedWritesAndReadBack) {
+  const struct {
+    const char* fault;
+    std::function<void(ScreenBuffer&)> action;
+    std::vector<GridRow> grid;
+    int cursorRow, cursorColumn;
+  } cases[] = {
+      {"a wide character in the last column split over two rows",
+       [](ScreenBuffer& s) { s.WriteAt(0, 9, U"漢", 1, -1); },
+       {{Wide(U"AB漢_字_    ")}, {Wide(U"漢_        ")}},
+       1,
+       2},
+      {"a positioned write over a second half left the first",
+       [](ScreenBuffer& s) { s.WriteAt(0, 3, U"x", 1, -1); },
+       {{Wide(U"AB x字_")}},
+       0,
+       4},
+      {"a wide character written over a first half left the second",
+       [](ScreenBuffer& s) { s.WriteAt(0, 1, U"仮", 1, -1); },
+       {{Wide(U"A仮_ 字_")}},
+       0,
+       3},
+      {"a blank over a first half left the second",
+       [](ScreenBuffer& s) { s.WriteAt(0, 4, U" ", 1, -1); },
+       {{Wide(U"AB漢_  ")}},
+       0,
+       5},
+      {"cells read back and written back were not the same cells",
+       [](ScreenBuffer& s) {
+         std::u32string text;
+         for (const ScreenCell& cell : s.ReadCells(0, 0, 6)) text += cell.character;
+         s.WriteAt(0, 0, text, static_cast<int>(text.size()), -1);
+       },
+       {{Wide(U"AB漢_字_")}},
+       0,
+       6},
+      {"a second half alone written back was not a blank",
+       [](ScreenBuffer& s) {
+         const std::vector<ScreenCell> cells = s.ReadCells(0, 3, 3);
+         std::u32string text;
+         for (const ScreenCell& cell : cells) text += cell.character;
+         s.WriteAt(0, 7, text, static_cast<int>(text.size()), -1);
+       },
+       {{Wide(U"AB漢_字_  字_")}},
+       1,
+       0},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    screen->Write("AB漢字", -1, 0);
+    c.action(*screen);
+    EXPECT_TRUE(GridIs(*screen, c.grid)) << c.fault;
+    CursorIs(c.cursorRow, c.cursorColumn, c.fault);
+  }
+  Fresh();
+  screen->Write("AB漢字", -1, 0);
+  const std::vector<ScreenCell> cells = screen->ReadCells(0, 2, 4);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0].character, U'漢');
+  EXPECT_EQ(cells[1].character, kWideContinuation) << "a second half read as a character";
+  EXPECT_EQ(cells[3].character, kWideContinuation);
 }
 
 // ---- Clearing, following the cursor and resizing------------------------------------------------

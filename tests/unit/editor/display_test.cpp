@@ -72,7 +72,6 @@ class DrawnLine {
     screen_.Write("p> ", -1, 0);
     layout_.width = 10;
     layout_.startColumn = 3;
-    layout_.wideCells = false;  // the model holds a character in each cell
     display_.Start(3, 10, addressing, 1208);
   }
 
@@ -90,12 +89,16 @@ class DrawnLine {
     }
   }
 
-  // The rows from the prompt's on, without trailing blanks.
+  // The rows from the prompt's on, without trailing blanks, with `_` for
+  // a wide character's second cell.
   std::vector<std::u32string> Rows() const {
     std::vector<std::u32string> rows;
     for (int r = 0; r <= screen_.CursorRow() + 1; ++r) {
       const ScreenRowView view = screen_.Row(r);
       std::u32string text(view.text ? view.text : U"", static_cast<size_t>(view.length));
+      for (char32_t& c : text) {
+        if (c == kWideContinuation) c = U'_';
+      }
       while (!text.empty() && text.back() == U' ') text.pop_back();
       rows.push_back(text);
     }
@@ -127,8 +130,13 @@ TEST(LineDisplayTest, TheScreenAlwaysShowsTheLine) {
       {U"Xabcdefgh", 1, {U"p> Xabcdef", U"gh"}, {0, 4}, "inserted at the start"},
       {U"Xbcdefgh", 1, {U"p> Xbcdefg", U"h"}, {0, 4}, "a character deleted"},
       {U"Xbc", 3, {U"p> Xbc"}, {0, 6}, "the rest of the line deleted: the row below blanked"},
-      {U"Xbc漢字abcd", 9, {U"p> Xbc漢字ab", U"cd"}, {1, 2}, "characters beyond ASCII"},
-      {U"Xbc漢字abcd", 0, {U"p> Xbc漢字ab", U"cd"}, {0, 3}, "back to the line's start"},
+      {U"Xbc漢字abcd", 9, {U"p> Xbc漢_字_", U"abcd"}, {1, 4}, "wide characters in two cells"},
+      {U"Xbc漢字abcd", 0, {U"p> Xbc漢_字_", U"abcd"}, {0, 3}, "back to the line's start"},
+      {U"Xbc漢字abcd", 4, {U"p> Xbc漢_字_", U"abcd"}, {0, 8}, "after a wide character"},
+      {U"Xbc漢字abcd", 5, {U"p> Xbc漢_字_", U"abcd"}, {1, 0}, "after the row's last one"},
+      {U"Xbcd漢字abc", 4, {U"p> Xbcd漢_", U"字_abc"}, {0, 7}, "one pushed on to the next row"},
+      {U"Xbcd字abc", 5, {U"p> Xbcd字_a", U"bc"}, {0, 9}, "one deleted: the rest back"},
+      {U"Xbcdef字abc", 6, {U"p> Xbcdef", U"字_abc"}, {1, 0}, "one moved on to the next row"},
       {U"", 0, {U"p>"}, {0, 3}, "the line erased"},
       {U"0123456789012345678901234",
        25,
