@@ -143,7 +143,7 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
       resizes_ = platform::TerminalResizeCount();
       const platform::TerminalSize size = platform::TerminalSizeOf(fd);
       if (size.columns > 0 && size.rows > 0) {
-        ScreenSetWindowSize(size.columns, size.rows);
+        ScreenSetTerminalSize(size.columns, size.rows);
         size_ = size;
       }
     }
@@ -329,7 +329,7 @@ class PlainConsole final : public FrontEnd, public ScreenClient {
     if (size.columns <= 0 || size.rows <= 0) return;
     if (size.columns == size_.columns && size.rows == size_.rows) return;
     size_ = size;
-    ScreenSetWindowSize(size.columns, size.rows);
+    ScreenSetTerminalSize(size.columns, size.rows);
     CountConsoleResize();
   }
 

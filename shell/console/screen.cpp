@@ -82,6 +82,10 @@ void ScreenSetWindowSize(int visibleColumns, int visibleRows) {
   TheScreen().SetWindowSize(visibleColumns, visibleRows);
 }
 
+void ScreenSetTerminalSize(int columns, int rows) {
+  TheScreen().SetWindowSize(columns, rows, true);
+}
+
 void ScreenDeferUpdates(bool defer) { TheScreen().DeferUpdates(defer); }
 
 bool ScreenPaused() { return TheScreen().Paused(); }

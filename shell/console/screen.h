@@ -130,6 +130,9 @@ void ScreenScrollView(ScrollAxis axis, ScrollAction action, int position);
 bool ScreenResize(size_t cells, int columns);
 // The window's size in cells changed.
 void ScreenSetWindowSize(int visibleColumns, int visibleRows);
+// The size of the terminal the screen mirrors (the terminal front end's):
+// lines wrap at its width, as the terminal wraps them.
+void ScreenSetTerminalSize(int columns, int rows);
 // Deferred updates: while set, writes neither repaint nor move the cursor.
 void ScreenDeferUpdates(bool defer);
 // Output pause (Ctrl+S): writers wait while it is set.

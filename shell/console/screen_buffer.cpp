@@ -196,7 +196,7 @@ bool ScreenBuffer::Reallocate(size_t cells) {
 
 bool ScreenBuffer::Resize(size_t cells, int columns) {
   screenColumns_ = std::max(columns, 1);
-  width_ = std::max(screenColumns_, visibleColumns_);
+  width_ = LineWidth();
   const bool first = text_.empty();
   BeginChange();
   if (!Reallocate(cells)) return false;
@@ -211,8 +211,9 @@ bool ScreenBuffer::Resize(size_t cells, int columns) {
   return true;
 }
 
-void ScreenBuffer::SetWindowSize(int visibleColumns, int visibleRows) {
+void ScreenBuffer::SetWindowSize(int visibleColumns, int visibleRows, bool terminal) {
   visibleColumns_ = std::max(visibleColumns, 1);
+  terminalWidth_ = terminal;
   const int lastRow = std::max(visibleRows - 1, 0);
   if (lastRow != lastVisibleRow_) {
     // A program's scrolling region was for the old screen, as on a terminal.
@@ -221,7 +222,7 @@ void ScreenBuffer::SetWindowSize(int visibleColumns, int visibleRows) {
     regionSet_ = false;
   }
   lastVisibleRow_ = lastRow;
-  width_ = std::max(screenColumns_, visibleColumns_);
+  width_ = LineWidth();
   if (text_.empty()) return;
   BeginChange();
   // A wider window may need a larger store for the room writes make.

@@ -123,7 +123,9 @@ class ScreenBuffer {
   // scrolling vertically. Positioned writes and read-back go with it.
   void ScrollRows(ScrollAction action, int position);
   bool Resize(size_t cells, int columns);
-  void SetWindowSize(int visibleColumns, int visibleRows);
+  // `terminal`: the screen mirrors a terminal of that size, whose lines
+  // wrap at its width whatever ScreenColumns says.
+  void SetWindowSize(int visibleColumns, int visibleRows, bool terminal = false);
   void DeferUpdates(bool defer);
   void SetPaused(bool paused) { paused_ = paused; }
   void ShowCursor();
@@ -193,6 +195,10 @@ class ScreenBuffer {
   void UpdateDefaultColors();
   void UpdateDefaultNearest();
   void SetDefaultColorsRgb(uint32_t foreground, uint32_t background);
+
+  int LineWidth() const {
+    return terminalWidth_ ? visibleColumns_ : std::max(screenColumns_, visibleColumns_);
+  }
 
   // Offsets and lines.
   size_t LineEnd(size_t start) const;
@@ -305,6 +311,7 @@ class ScreenBuffer {
   int cursorRow_ = 0, column_ = 0;
   int topRow_ = 0;
   int screenColumns_ = 80, width_ = 80;
+  bool terminalWidth_ = false;
   int visibleColumns_ = 80, lastVisibleRow_ = 24;
   uint32_t systemText_ = 0x000000, systemWindow_ = 0xFFFFFF;
   uint32_t defaultForeground_ = 0x000000, defaultBackground_ = 0xFFFFFF;

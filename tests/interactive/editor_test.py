@@ -306,6 +306,11 @@ def test_wide_characters_take_two_cells(t, home):
     t.keys("Enter")
     t.wait_prompt()
     assert "\nab" + body[:on_first - 1] + "Z" in t.text(), t.text()
+    # The screen reads back what the terminal shows, cell for cell.
+    t.run("echo 漢字ab")
+    shown = [r.rstrip() for r in t.screen.display].index("漢字ab")
+    t.run(f"echo [%@readscr[{shown},0,6]] [%@readscr[{shown},4,2]] [%@readscr[{shown},1,2]]")
+    assert last_output(t) == "[漢字ab] [ab] [ 字]", t.text()
 
 
 @with_terminal
