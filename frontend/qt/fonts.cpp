@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -127,6 +129,25 @@ bool ApplyDroppedFont(FontSection section, std::string_view text) {
   settings.pointSize = points;
   SetCurrentFontSettings(section, settings);
   WriteFontSettings(section, settings);
+  return true;
+}
+
+bool MayBeFontDrop(const QMimeData& data) {
+  if (!data.hasText()) return false;
+  int points = 0;
+  std::string face;
+  return ParseDroppedFont(data.text().toUtf8().toStdString(), points, face);
+}
+
+bool DropFontOnBar(FontSection section, const QMimeData& data, QWidget* frame,
+                   const std::function<void()>& rebuild) {
+  if (!data.hasText() || !ApplyDroppedFont(section, data.text().toUtf8().toStdString()))
+    return false;
+  rebuild();
+  if (frame) {
+    QResizeEvent resize(frame->size(), frame->size());
+    QCoreApplication::sendEvent(frame, &resize);
+  }
   return true;
 }
 

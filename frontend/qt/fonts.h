@@ -12,10 +12,12 @@
 // same.
 
 #include <QFont>
+#include <functional>
 #include <string_view>
 
 #include "shell/config/window_fonts.h"
 
+class QMimeData;
 class QWidget;
 
 namespace crvn::window {
@@ -50,5 +52,13 @@ bool ChooseSectionFont(FontSection section, QWidget* parent);
 // fixed-pitch one for the text area) becomes the section's, live and in the
 // INI file. false when no font of the system matches; nothing changes then.
 bool ApplyDroppedFont(FontSection section, std::string_view text);
+
+// A drop on a bar: when it is a font's text, takes it for `section`, runs
+// `rebuild` (the bar in its new font) and lays out `frame` again (the bar's
+// height follows its font). false when the drop is no font the system has.
+bool DropFontOnBar(FontSection section, const QMimeData& data, QWidget* frame,
+                   const std::function<void()>& rebuild);
+// The drop can be a font's text (it has the form).
+bool MayBeFontDrop(const QMimeData& data);
 
 }  // namespace crvn::window

@@ -5,8 +5,11 @@
 #include <qdrawutil.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -31,6 +34,7 @@ QString ToQString(const std::string& text) {
 StatusBar::StatusBar(QWidget* console, QWidget* parent) : QWidget(parent), console_(console) {
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
   timer_.setInterval(kRefreshMs);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     // While the window is minimised there is nothing to show.
@@ -114,6 +118,18 @@ bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
     ReadLocks();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void StatusBar::dragEnterEvent(QDragEnterEvent* event) {
+  if (MayBeFontDrop(*event->mimeData())) event->acceptProposedAction();
+}
+
+void StatusBar::dropEvent(QDropEvent* event) {
+  if (DropFontOnBar(FontSection::StatusBar, *event->mimeData(), parentWidget(),
+                    [this] { Rebuild(); }))
+    event->acceptProposedAction();
+  else
+    QApplication::beep();
 }
 
 }  // namespace crvn::window

@@ -3,7 +3,10 @@
 #include "frontend/qt/tool_bar.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <optional>
@@ -38,6 +41,7 @@ QString ToQString(std::string_view text) {
 ToolBar::ToolBar(QWidget* console, QWidget* parent) : QWidget(parent), console_(console) {
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
   SetToolBarSource(PressedButton);
   Rebuild();
 }
@@ -89,6 +93,18 @@ void ToolBar::Press(int number) {
 void ToolBar::mousePressEvent(QMouseEvent* event) {
   if (console_) console_->setFocus(Qt::MouseFocusReason);
   event->accept();
+}
+
+void ToolBar::dragEnterEvent(QDragEnterEvent* event) {
+  if (MayBeFontDrop(*event->mimeData())) event->acceptProposedAction();
+}
+
+void ToolBar::dropEvent(QDropEvent* event) {
+  if (DropFontOnBar(FontSection::ToolBar, *event->mimeData(), parentWidget(),
+                    [this] { Rebuild(); }))
+    event->acceptProposedAction();
+  else
+    QApplication::beep();
 }
 
 }  // namespace crvn::window

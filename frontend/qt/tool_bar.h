@@ -34,6 +34,9 @@ class ToolBar final : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // A font dropped on the bar becomes the bar's.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QWidget* console_;

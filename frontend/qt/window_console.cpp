@@ -30,6 +30,7 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/qt/bar_hooks.h"
 #include "frontend/qt/console_edit.h"
 #include "frontend/qt/dialogs.h"
 #include "frontend/qt/fonts.h"
@@ -522,6 +523,8 @@ WindowConsole::WindowConsole()
                                 [text] { return QSize(text->CellWidth(), text->CellHeight()); });
   menuBar_ = BuildMenuBar(*this, *editing_, frame_.get());
   frame_->SetMenuBar(menuBar_);
+  // The menu's entries for printing, the fonts and the bars.
+  InstallBarHooks(*this);
 }
 
 WindowConsole::~WindowConsole() {

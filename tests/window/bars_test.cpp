@@ -2,15 +2,22 @@
 // Buttons makes and what each mode does with its command, the fields of the
 // status bar, and the room the bars take from the text area.
 
+#include <QAction>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <string>
 
+#include "frontend/qt/menus.h"
 #include "frontend/qt/status_bar.h"
 #include "frontend/qt/tool_bar.h"
 #include "shell/base/country.h"
+#include "shell/base/state.h"
 #include "shell/editor/editor.h"
 #include "shell/vars/dates.h"
 #include "shell/vars/window_bars.h"
@@ -175,6 +182,74 @@ TEST_F(BarsTest, TheStatusBarPaintsItsTexts) {
   Settle();
   const QImage cleared = status->grab().toImage();
   EXPECT_NE(image, cleared) << "Caps gone from the field";
+}
+
+// The menu's Show Tool Bar and Show Status Bar entries toggle their options
+// and the bars with them.
+TEST_F(BarsTest, TheMenusEntriesShowAndHideTheBars) {
+  ToolBarEntries entries;
+  entries[0] = ToolBarEntry{1, "Dir", "dir"};
+  UseButtons(entries);
+  Console().ShowStatusBar(true);
+  Settle();
+  QMenuBar* menu = Console().MenuBar();
+  ASSERT_NE(menu, nullptr);
+  const struct {
+    window::MenuCommand command;
+    QWidget* bar;
+    uint8_t& option;
+  } bars[] = {{window::MenuCommand::kShowToolBar, Console().Tools(), gOptions->ToolBarOn},
+              {window::MenuCommand::kShowStatusBar, Console().Status(), gOptions->StatusBarOn}};
+  for (const auto& b : bars) {
+    QAction* action = window::MenuAction(menu, b.command);
+    ASSERT_NE(action, nullptr);
+    const int textHeight = Console().TextArea()->height();
+    action->trigger();
+    Settle();
+    EXPECT_EQ(b.option, 0);
+    EXPECT_FALSE(b.bar->isVisible());
+    EXPECT_GT(Console().TextArea()->height(), textHeight) << "the text area takes the room";
+    action->trigger();
+    Settle();
+    EXPECT_EQ(b.option, 1);
+    EXPECT_TRUE(b.bar->isVisible());
+    EXPECT_EQ(Console().TextArea()->height(), textHeight);
+  }
+}
+
+// A font's text dropped on a bar becomes the bar's font, and the bar's
+// height follows it; any other text is refused.
+TEST_F(BarsTest, AFontDroppedOnABarBecomesItsFont) {
+  QString family;
+  for (const QString& f : QFontDatabase::families())
+    if (!QFontDatabase::isPrivateFamily(f) && !f.contains(QLatin1Char('.'))) family = f;
+  if (family.isEmpty()) GTEST_SKIP() << "no fonts";
+  const std::string savedIni = gShell.iniFileName;
+  gShell.iniFileName.clear();  // nothing written
+  const FontSettings saved = CurrentFontSettings(FontSection::StatusBar);
+  Console().ShowStatusBar(true);
+  Settle();
+  window::StatusBar* status = Console().Status();
+  const auto drop = [&](const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(status, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(status, &event);
+    Settle();
+    return event.isAccepted();
+  };
+  EXPECT_FALSE(drop(QStringLiteral("just some text")));
+  EXPECT_FALSE(drop(QStringLiteral("12.No Such Face At All")));
+  EXPECT_EQ(CurrentFontSettings(FontSection::StatusBar), saved);
+  EXPECT_TRUE(drop(QStringLiteral("30.") + family)) << family.toStdString();
+  EXPECT_EQ(QFontInfo(status->font()).family().toStdString(), family.toStdString());
+  EXPECT_EQ(status->BarHeight(), QFontMetrics(status->font()).height() + 2 + 10);
+  EXPECT_EQ(status->height(), status->BarHeight()) << "the frame laid out again";
+  SetCurrentFontSettings(FontSection::StatusBar, saved);
+  gShell.iniFileName = savedIni;
 }
 
 }  // namespace
