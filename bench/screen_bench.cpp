@@ -1,7 +1,9 @@
 // The console's write path: 100 MB of mixed output (lines of 60 to 200
 // characters, some of them coloured with SGR sequences) written into a
 // 200,000-cell screen buffer, the way captured program output arrives: one
-// line per call, and in 4 KB blocks as a pipe delivers them.
+// line per call, and in 4 KB blocks as a pipe delivers them; and lines of
+// East Asian text with accented Latin words and ASCII between them (UTF-8,
+// half the characters wide), which take the character-at-a-time path.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +46,45 @@ std::vector<std::string> SampleLines() {
       } else {
         line += static_cast<char>(' ' + next(95));
       }
+    }
+    line += "\r\n";
+    bytes += line.size();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// About 1 MB of lines of 40 to 100 characters: half of them CJK ideographs
+// (two cells each), a sixth accented Latin letters, the rest ASCII.
+std::vector<std::string> WideLines() {
+  std::vector<std::string> lines;
+  uint32_t seed = 54321;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  size_t bytes = 0;
+  while (bytes < (1u << 20)) {
+    const size_t characters = 40 + next(61);
+    std::string line;
+    for (size_t k = 0; k < characters; ++k) {
+      const uint32_t kind = next(6);
+      if (kind < 3)
+        AppendUtf8(line, 0x4E00 + next(0x5000));
+      else if (kind == 3)
+        AppendUtf8(line, 0xC0 + next(0x40));
+      else
+        line += static_cast<char>(' ' + next(95));
     }
     line += "\r\n";
     bytes += line.size();
@@ -104,6 +145,28 @@ void BM_ScreenWriteBlocks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(written) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScreenWriteBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScreenWriteWideLines(benchmark::State& state) {
+  const std::vector<std::string> lines = WideLines();
+  crvn::ScreenBuffer screen;
+  Prepare(screen);
+  size_t written = 0;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    while (bytes < kTotalBytes / 4) {
+      for (const std::string& line : lines) {
+        screen.Write(line, -1, 0);
+        bytes += line.size();
+      }
+    }
+    written += bytes;
+    benchmark::DoNotOptimize(screen.CursorRow());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(written));
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(written) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScreenWriteWideLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
