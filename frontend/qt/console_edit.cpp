@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -161,6 +162,21 @@ void ConsoleEditing::Released() {
 bool ConsoleEditing::eventFilter(QObject* watched, QEvent* event) {
   if (watched != text_) return false;
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // A program in the foreground gets the menu's keys (F5, Alt with a
+      // letter, Ctrl+Del...) as a terminal would give them; the desktop's
+      // copy and paste keys stay the window's.
+      if (!console_.ProgramInForeground()) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const QKeyCombination pressed = key->keyCombination();
+      const bool clipboardKey =
+          pressed == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C) ||
+          pressed == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V) ||
+          pressed == QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert);
+      if (clipboardKey) return false;
+      event->accept();
+      return true;
+    }
     case QEvent::MouseButtonPress: {
       if (console_.PopupFocus()) return false;
       auto* mouse = static_cast<QMouseEvent*>(event);

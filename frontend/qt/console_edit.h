@@ -12,6 +12,10 @@
 // being edited moves the editor's cursor there and makes the marked part of
 // the line its selection (shell/editor/editor.h).
 //
+// While a program runs in the foreground it gets the menu's keys, as a
+// terminal gives them; only the desktop's copy and paste keys (Ctrl+Shift+C,
+// Ctrl+Shift+V, Shift+Insert) stay the window's.
+//
 // A paste goes into the key buffer character by character, CR and LF left
 // out; what does not fit waits here and follows as the editor reads keys,
 // so that no pasted character is lost. While a program runs in the

@@ -92,10 +92,20 @@ xvfb-run -a sh -c '
             if (!(y in left)) continue
             if (!((y - 1) in left)) { ++lines; top[lines] = y; l[lines] = left[y]; r[lines] = right[y] }
             if (left[y] < l[lines]) l[lines] = left[y]
+            lastRow[lines] = y
             if (right[y] > r[lines]) r[lines] = right[y]
             bottom = y
           }
+          # The menu bar is the first text line, at the very top: the text
+          # area begins below it.
+          if (lines > 0 && top[1] < 8) {
+            base = lastRow[1] + 4
+            for (i = 1; i < lines; ++i) { top[i] = top[i + 1]; l[i] = l[i + 1]; r[i] = r[i + 1] }
+            --lines
+          }
           if (lines < 3) { printf \"%d text lines, not the two of the banner and the prompt\n\", lines; exit }
+          for (i = 1; i <= lines; ++i) top[i] -= base
+          bottom -= base; H -= base
           pitch = top[2] - top[1]
           w1 = r[1] - l[1] + 1; w2 = r[2] - l[2] + 1
           if (pitch < 8 || top[1] < pitch || top[1] >= 2 * pitch || l[1] > pitch / 2 || l[2] > pitch / 2 ||
