@@ -949,11 +949,14 @@ void ScreenBuffer::AnsiCsi(unsigned char final) {
       if (parameterCount_ <= 1) ScrollRegionDown(n);
       break;
     case 'b': {  // repeat the character before the cursor
-      char32_t previous = 0;
+      size_t at = 0;
       if (column > 0)
-        previous = text_[write_ - 1];
+        at = write_ - 1;
       else if (lineStart_ >= kFirstLine + 2)
-        previous = text_[lineStart_ - 2];
+        at = lineStart_ - 2;
+      // After a wide character the cell before is its second half.
+      if (at > 0 && text_[at] == kWideContinuation) --at;
+      const char32_t previous = at > 0 ? text_[at] : 0;
       if (previous == 0) break;
       for (int k = 0; k < std::min(n, kFillLimit); ++k) StoreChar(previous, ansiAttribute_);
       break;
