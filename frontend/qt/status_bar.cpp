@@ -41,8 +41,10 @@ StatusBar::StatusBar(QWidget* console, QWidget* parent) : QWidget(parent), conso
     if (!window()->isMinimized() && isVisible()) Refresh();
   });
   qApp->installEventFilter(this);
-  ReadLocks();
   Rebuild();
+  // The locks are asked of the X server on a connection of its own: after
+  // the window has shown, not on the way to it.
+  QTimer::singleShot(0, this, [this] { ReadLocks(); });
 }
 
 void StatusBar::ReadLocks() {
