@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -215,6 +216,35 @@ TEST_F(BarsTest, TheMenusEntriesShowAndHideTheBars) {
     EXPECT_TRUE(b.bar->isVisible());
     EXPECT_EQ(Console().TextArea()->height(), textHeight);
   }
+}
+
+// The menu's Print entry opens the print dialog, which offers the
+// selection only when there is one.
+TEST_F(BarsTest, ThePrintEntryOpensThePrintDialogWithTheSelectionWhenThereIsOne) {
+  ScreenWrite("first line\r\nsecond line\r\n", -1, 0);
+  QAction* print = window::MenuAction(Console().MenuBar(), window::MenuCommand::kPrint);
+  ASSERT_NE(print, nullptr);
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "a selection" : "no selection");
+    if (selected)
+      Console().View().SetSelection({0, 0}, {0, 5});
+    else
+      Console().View().ClearSelection();
+    bool seen = false, offered = !selected;
+    QTimer::singleShot(100, [&] {
+      if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+        seen = true;
+        offered = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+        dialog->reject();
+      } else if (QWidget* other = QApplication::activeModalWidget()) {
+        other->close();
+      }
+    });
+    print->trigger();
+    EXPECT_TRUE(seen) << "no print dialog";
+    EXPECT_EQ(offered, selected);
+  }
+  Console().View().ClearSelection();
 }
 
 // A font's text dropped on a bar becomes the bar's font, and the bar's
