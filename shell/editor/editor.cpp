@@ -160,6 +160,7 @@ class EditSession {
   // The window's mouse and Edit menu (kSelectionKey).
   void TakeInputRequest();
   void RunMenuCommands();
+  void MarkConsoleSelection(const LineLayout& layout, size_t from, size_t to);
   size_t CharacterAt(ScreenPoint place) const;
 
  public:
@@ -436,6 +437,9 @@ void EditSession::Draw() {
   }
   Write(pieces);
   drawn_ = true;
+  // In the window the line's selection is the console's: the Edit menu and
+  // the clipboard's keys act on it.
+  if (window_ && HasSelection()) MarkConsoleSelection(layout, from, to);
   if (beepPending_) {
     beepPending_ = false;
     // The tone without Beep's discarding of typed-ahead keys: a refused key
@@ -538,6 +542,22 @@ bool EditSession::InputArea(ScreenPoint& start, ScreenPoint& end) const {
   start = {static_cast<int>(cursor / width), static_cast<int>(cursor % width)};
   end = {static_cast<int>(after / width), static_cast<int>(after % width)};
   return true;
+}
+
+void EditSession::MarkConsoleSelection(const LineLayout& layout, size_t from, size_t to) {
+  ScreenView* view = ShownScreenView();
+  ScreenPoint start, end;
+  if (!view || !InputArea(start, end)) return;
+  const long long width = std::max(1, display_.width());
+  const long long first = static_cast<long long>(start.row) * width + start.column;
+  const auto place = [&](size_t character) {
+    const long long at = first + static_cast<long long>(layout.characterCell[character]);
+    return ScreenPoint{static_cast<int>(at / width), static_cast<int>(at % width)};
+  };
+  view->SetSelection(place(from), place(to));
+  consoleSelection_ = true;
+  if (ScreenClient* client = TheScreen().Client())
+    client->RowsChanged(view->TopRow(), view->TopRow() + view->LastVisibleRow(), 0);
 }
 
 size_t EditSession::CharacterAt(ScreenPoint place) const {

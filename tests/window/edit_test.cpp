@@ -308,6 +308,28 @@ TEST_F(EditTest, EditMenuRulesAndCutWhileALineIsEdited) {
   EXPECT_EQ(line, "echo X Z");
 }
 
+// The line's own selection (Shift with the arrows) is the console's too.
+TEST_F(EditTest, KeysMarkInTheLineForTheClipboard) {
+  std::string copied, line;
+  RunWhileEditing({
+                      [] { QTest::keyClicks(Text(), QStringLiteral("echo abcdef")); },
+                      [] {
+                        for (int i = 0; i < 3; ++i)
+                          QTest::keyClick(Text(), Qt::Key_Left, Qt::ShiftModifier);
+                      },
+                      [&] {
+                        QTest::keyClick(Text(), Qt::Key_Insert, Qt::ControlModifier);  // Copy
+                        copied = Clipboard();
+                      },
+                      [] { QTest::keyClick(Text(), Qt::Key_Delete, Qt::ControlModifier); },  // Cut
+                      [] { QTest::keyClick(Text(), Qt::Key_Return); },
+                  },
+                  line);
+  EXPECT_EQ(copied, "def");
+  EXPECT_EQ(line, "echo abc");
+  EXPECT_FALSE(Console().View().HasSelection()) << "the mark goes with the line's";
+}
+
 TEST_F(EditTest, DropsAreTyped) {
   struct Case {
     const char* fault;
