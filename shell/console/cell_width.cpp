@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "shell/console/cell_width_table.h"
+#include "shell/console/compose_table.h"
 
 namespace crvn {
 
@@ -26,6 +28,26 @@ int CharacterCells(char32_t c) {
   if (InRanges(std::begin(cells::kZero), std::end(cells::kZero), c)) return 0;
   if (c < 0x1100) return 1;
   return InRanges(std::begin(cells::kWide), std::end(cells::kWide), c) ? 2 : 1;
+}
+
+char32_t ComposedCharacter(char32_t base, char32_t mark) {
+  // Hangul by its formula: 19 leading consonants by 21 vowels by 28
+  // finals (the first "final" is none).
+  constexpr char32_t kSyllables = 0xAC00, kLeading = 0x1100, kVowels = 0x1161, kFinals = 0x11A7;
+  constexpr char32_t kVowelCount = 21, kFinalCount = 28;
+  if (base >= kLeading && base < kLeading + 19 && mark >= kVowels && mark < kVowels + kVowelCount)
+    return kSyllables + ((base - kLeading) * kVowelCount + (mark - kVowels)) * kFinalCount;
+  if (base >= kSyllables && base < kSyllables + 11172 && (base - kSyllables) % kFinalCount == 0 &&
+      mark > kFinals && mark < kFinals + kFinalCount)
+    return base + (mark - kFinals);
+  const cells::Composition* found = std::lower_bound(
+      std::begin(cells::kCompositions), std::end(cells::kCompositions), std::pair{base, mark},
+      [](const cells::Composition& c, const std::pair<char32_t, char32_t>& key) {
+        return c.base != key.first ? c.base < key.first : c.mark < key.second;
+      });
+  if (found == std::end(cells::kCompositions) || found->base != base || found->mark != mark)
+    return 0;
+  return found->composed;
 }
 
 }  // namespace crvn

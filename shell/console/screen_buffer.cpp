@@ -398,13 +398,27 @@ void ScreenBuffer::BreakWide(size_t at, size_t cells, int column) {
   if (after < used_ && text_[after] == kWideContinuation) text_[after] = U' ';
 }
 
+void ScreenBuffer::JoinMark(char32_t mark) {
+  // A combining mark has no cell of its own, so the columns stay those a
+  // terminal counts, and a cell holds one character: the mark joins the
+  // character before it on the row where a composed form exists (é from e
+  // and U+0301, a Hangul syllable from its letters) and is dropped where
+  // none does.
+  if (column_ == 0 || write_ <= lineStart_) return;
+  size_t at = write_ - 1;
+  if (text_[at] == kWideContinuation && at > lineStart_) --at;
+  const char32_t base = text_[at];
+  const char32_t composed = ComposedCharacter(base, mark);
+  if (composed == 0 || CharacterCells(composed) != CharacterCells(base)) return;
+  text_[at] = composed;
+  Touch(cursorRow_, column_ - static_cast<int>(write_ - at));
+}
+
 void ScreenBuffer::StoreChar(char32_t character, int attribute) {
   // Below U+0300 every character takes one cell (CharacterCells).
   if (character >= 0x300 && character != kWideContinuation) {
     const int cells = CharacterCells(character);
-    // A combining mark has no cell of its own: a cell holds one character,
-    // and columns must stay those a terminal counts.
-    if (cells == 0) return;
+    if (cells == 0) return JoinMark(character);
     if (cells == 2 && width_ >= 2) return StoreWide(character, attribute);
   }
   if (used_ + 2 >= capacity_ && !MakeRoom(2)) return;
@@ -1512,7 +1526,10 @@ int ScreenBuffer::PositionedCell(char32_t character, int attribute, bool& wrappe
   int cells = 1;
   if (character >= 0x300) {
     cells = CharacterCells(character);
-    if (cells == 0) return 0;  // a combining mark: no cell of its own
+    if (cells == 0) {
+      JoinMark(character);
+      return 0;
+    }
     if (width_ < 2) cells = 1;
   }
   if (used_ + static_cast<size_t>(width_) + 3 >= capacity_ &&

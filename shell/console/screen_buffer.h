@@ -225,6 +225,7 @@ class ScreenBuffer {
   }
   void StoreChar(char32_t character, int attribute);
   void StoreWide(char32_t character, int attribute);
+  void JoinMark(char32_t mark);
   void BreakWide(size_t at, size_t cells, int column);
   size_t StorePrintableRun(const unsigned char* bytes, size_t at, size_t end, int attribute,
                            bool mask);

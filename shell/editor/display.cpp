@@ -17,6 +17,17 @@ void AppendNumberSequence(std::string& out, int count, char final) {
   out += final;
 }
 
+// The mark joins the character of the last cell (the first of a wide one's
+// two) when the two compose into one of the same width.
+void JoinMark(std::vector<DisplayCell>& cells, char32_t mark) {
+  if (cells.empty()) return;
+  DisplayCell& before =
+      cells.back().character != 0 || cells.size() < 2 ? cells.back() : cells[cells.size() - 2];
+  const char32_t composed = ComposedCharacter(before.character, mark);
+  if (composed != 0 && CharacterCells(composed) == CharacterCells(before.character))
+    before.character = composed;
+}
+
 }  // namespace
 
 LineLayout LayOutLine(std::u32string_view text, const LayoutSettings& settings, int attribute,
@@ -45,9 +56,14 @@ LineLayout LayOutLine(std::u32string_view text, const LayoutSettings& settings, 
       layout.cells.push_back({c == 0x7F ? U'?' : c + 0x40, shade});
     } else {
       const int cells = IsKeptByte(c) ? 1 : CharacterCells(c);
-      // A combining mark takes no cell: it is kept in the line but not
-      // drawn, so that the cells drawn are the cells counted.
-      if (cells == 0) continue;
+      // A combining mark takes no cell, so that the cells drawn are the
+      // cells counted: it is kept in the line and drawn joined to the
+      // character before it where a composed form exists (as the screen
+      // joins it), else not at all.
+      if (cells == 0) {
+        if (i > 0 && text[i - 1] >= 0x20 && text[i - 1] != 0x7F) JoinMark(layout.cells, c);
+        continue;
+      }
       if (cells == 2 && column() == width - 1 && width > 1) {
         layout.cells.push_back({U' ', shade});  // a wide character never splits
         layout.characterCell.back() = layout.cells.size();

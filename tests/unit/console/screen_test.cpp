@@ -1031,7 +1031,7 @@ TEST(ScreenRead, CellsPastTheLineEndAreBlanksInTheDefaultColours) {
 
 // ---- Wide characters ------------------------------------------------------------
 
-TEST_F(ScreenWriteTest, WideCharactersTakeTwoCells) {
+TEST_F(ScreenWriteTest, WideCharactersAndCombiningMarks) {
   Run({
       {"a wide character not given two cells", {{"漢字ab"}}, {{Wide(U"漢_字_ab")}}, 0, 6},
       {"a wide character split over the line's end",
@@ -1057,7 +1057,19 @@ TEST_F(ScreenWriteTest, WideCharactersTakeTwoCells) {
        {{Wide(U" 仮_ ")}},
        0,
        3},
-      {"a combining mark took a cell", {{"e\xcc\x81x"}}, {{U"ex"}}, 0, 2},
+      {"a combining mark not joined to the character before", {{"e\xcc\x81x"}}, {{U"éx"}}, 0, 2},
+      {"a mark with no composed form took a cell", {{"x\xcc\x81y"}}, {{U"xy"}}, 0, 2},
+      {"two marks not joined one after the other", {{"u\xcc\x88\xcc\x84"}}, {{U"ǖ"}}, 0, 1},
+      {"a mark at a row's start joined the cell under the cursor",
+       {{"ab\r\xcc\x81"}},
+       {{U"ab"}},
+       0,
+       0},
+      {"Hangul letters not joined into a syllable",
+       {{"\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab"}},
+       {{Wide(U"한_")}},
+       0,
+       2},
       {"repeating a wide character repeated its second half",
        {{"漢\x1b[2b"}},
        {{Wide(U"漢_漢_漢_")}},

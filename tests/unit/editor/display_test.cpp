@@ -33,7 +33,10 @@ TEST(LineLayoutTest, CellsOfEachCharacter) {
       {U"\t", 5, 7, U"  ", {0, 2}, "a tab ends at the row's end"},
       {U"漢字", 0, 10, U"漢_字_", {0, 2, 4}, "wide characters take two cells"},
       {U"a漢", 2, 4, U"a 漢_", {0, 2, 4}, "a wide character never splits across rows"},
-      {U"e\u0301x", 0, 10, U"ex", {0, 1, 1, 2}, "a combining mark takes no cell"},
+      {U"e\u0301x", 0, 10, U"\u00e9x", {0, 1, 1, 2}, "a combining mark takes no cell"},
+      {U"x\u0301y", 0, 10, U"xy", {0, 1, 1, 2}, "a mark without a composed form is not drawn"},
+      {U"\u1112\u1161\u11ab", 0, 10, U"\ud55c_", {0, 2, 2, 2}, "Hangul letters are drawn as one"},
+      {U"\x01\u0301", 0, 10, U"^A", {0, 2, 2}, "a mark joined a control character's letter"},
       {U"\x01z", 0, 10, U"^Az", {0, 2, 3}, "a control character shows as ^ and its letter"},
   };
   for (const auto& c : cases) {
