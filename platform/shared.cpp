@@ -561,15 +561,18 @@ int SweepAbandonedStores(
     }
     auto* header = static_cast<Header*>(memory);
     if (std::atomic_ref<uint32_t>(header->magic).load(std::memory_order_acquire) != kReadyMagic) {
-      // Unfinished: abandoned only when its creator is known and gone.
+      // Unfinished: abandoned when its creator is known and gone, or, for a
+      // creator killed before it could record itself, when it is older than
+      // an attach waits for a store to become ready.
       Attachment creator = {};
       creator.pid = std::atomic_ref<int32_t>(header->creator).load(std::memory_order_acquire);
-      if (creator.pid != 0) {
-        creator.startTime = header->creatorStart;
-        if (!Alive(creator)) {
-          RemoveAbandoned(fd, object);
-          ++removed;
-        }
+      creator.startTime = header->creatorStart;
+      timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      const bool old = now.tv_sec - info.st_ctim.tv_sec > kReadyWaitMs / 1000;
+      if (creator.pid != 0 ? !Alive(creator) : old) {
+        RemoveAbandoned(fd, object);
+        ++removed;
       }
     } else if (header->headerSize == sizeof(Header) &&
                header->userSize == mapped - sizeof(Header) && LockMutex(header, 200) == 0) {

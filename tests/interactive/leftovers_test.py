@@ -66,6 +66,14 @@ def eventually(condition, what):
         time.sleep(0.01)
 
 
+def wait_for_grandchild(proc):
+    """Waits until the shell's child shell has started a process of its own;
+    returns the child's pid in a list."""
+    eventually(lambda: len(children(proc.pid)) == 1 and children(children(proc.pid)[0]),
+               "the grandchild")
+    return children(proc.pid)
+
+
 def read_line(proc):
     """The next line of the shell's output (a shell that never writes one
     is ended by the test's time-out)."""
@@ -100,7 +108,9 @@ def test_shell_killed_while_the_left_side_runs(shell, home):
     env = harness.clean_env(home)
     proc = start(shell, env, "delay 5 | echo x")
     assert read_line(proc) == b"x\n"
-    # The child shell has ended; the shell itself is killed in DELAY.
+    # Once the child shell has ended, the shell itself is killed in DELAY.
+    for pid in children(proc.pid):
+        eventually(lambda: gone(pid), "the child shell's end")
     os.kill(proc.pid, signal.SIGKILL)
     proc.wait(timeout=TIMEOUT)
     # What the fault left: the shell's configuration block and the pipe's
@@ -114,11 +124,9 @@ def test_child_shell_killed_on_the_right_side(shell, home):
     env = harness.clean_env(home)
     proc = start(shell, env, "echo x | (echo y | delay 5)")
     # The child runs a pipe of its own: a configuration block of number 1
-    # and its own hand-over block; the grandchild runs DELAY.
-    eventually(lambda: any("SHELL.001" in name for name in segments(env)),
-               "the child shell's configuration block")
-    child = children(proc.pid)
-    assert len(child) == 1, child
+    # and its own hand-over block, both made before the grandchild that runs
+    # DELAY starts.
+    child = wait_for_grandchild(proc)
     # The grandchild first, and gone before its parent is killed: a block
     # that a live process still holds is not abandoned yet.
     for pid in children(child[0]):
@@ -135,8 +143,7 @@ def test_child_shell_killed_on_the_right_side(shell, home):
 def test_every_shell_of_a_pipe_killed_at_once(shell, home):
     env = harness.clean_env(home)
     proc = start(shell, env, "echo x | (echo y | delay 5)")
-    eventually(lambda: any("SHELL.001" in name for name in segments(env)),
-               "the child shell's configuration block")
+    wait_for_grandchild(proc)
     tree = [proc.pid]
     for pid in children(proc.pid):
         tree += [pid] + children(pid)
