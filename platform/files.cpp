@@ -298,3 +298,129 @@ int ReadFileTail(const std::string& path, size_t limit, std::string& content) {
 }
 
 }  // namespace crvn::platform
+
+namespace crvn::platform {
+
+std::string PrivateRuntimeFile(std::string_view name) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return {};
+  struct stat info;
+  if (lstat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 022) != 0)
+    return {};
+  return JoinPath(runtime, name);
+}
+
+namespace {
+
+// Directories that changed this recently are not answered from the cache:
+// the kernel stamps changes with a coarse clock, so a change made just after
+// the listing could carry the stamp the listing saw.
+constexpr time_t kSettledSeconds = 2;
+constexpr size_t kCacheLines = 64;
+// A smaller directory is read faster than the cache; it is never kept, so
+// that the runtime directory gains no file for the directories of everyday
+// work (or of a test).
+constexpr size_t kLargeDirectory = 256;
+
+// A cache line: the directory's identity and the names asked for, then its
+// stamps, then the entries found, each after a tab.
+//   <dev> <ino> <name>/<name>/...\x1f<mtime> <ctime>\t<entry>\t<entry>
+struct DirectoryState {
+  std::string question;  // up to and with the \x1f
+  std::string stamps;
+  bool settled = false;
+};
+
+bool StateOf(const std::string& directory, const std::vector<std::string>& names,
+             DirectoryState& state) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  state.question = std::to_string(info.st_dev) + ' ' + std::to_string(info.st_ino) + ' ';
+  for (const std::string& name : names) state.question += name + '/';
+  state.question += '\x1f';
+  state.stamps = std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) +
+                 ' ' + std::to_string(info.st_ctim.tv_sec) + '.' +
+                 std::to_string(info.st_ctim.tv_nsec);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  state.settled = now.tv_sec - std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) > kSettledSeconds;
+  return true;
+}
+
+// The cache's lines; none when it is missing or not this user's alone.
+std::vector<std::string> ReadCacheLines(const std::string& file) {
+  std::vector<std::string> lines;
+  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return lines;
+  struct stat info;
+  std::string content;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
+      (info.st_mode & 022) == 0 && info.st_size < (1 << 16)) {
+    content.resize(static_cast<size_t>(info.st_size));
+    const ssize_t got = pread(fd, content.data(), content.size(), 0);
+    content.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  close(fd);
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) break;  // a line cut short is no answer
+    lines.push_back(content.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void WriteCacheLines(const std::string& file, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content += line + '\n';
+  std::string temporary = file + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, content) == 0;
+  close(fd);
+  if (!written || rename(temporary.c_str(), file.c_str()) != 0) unlink(temporary.c_str());
+}
+
+}  // namespace
+
+std::vector<std::string> EntriesIgnoringCase(const std::string& directory,
+                                             const std::vector<std::string>& names,
+                                             const std::string& cacheFile) {
+  DirectoryState state;
+  const bool cached = !cacheFile.empty() && StateOf(directory, names, state);
+  std::vector<std::string> lines;
+  if (cached) {
+    lines = ReadCacheLines(cacheFile);
+    const std::string known = state.question + state.stamps;
+    for (const std::string& line : lines) {
+      if (!line.starts_with(known) || (line.size() > known.size() && line[known.size()] != '\t'))
+        continue;
+      std::vector<std::string> found;
+      for (size_t start = known.size(); start < line.size();) {
+        const size_t end = std::min(line.find('\t', start + 1), line.size());
+        found.push_back(line.substr(start + 1, end - start - 1));
+        start = end;
+      }
+      return found;
+    }
+  }
+  std::vector<std::string> found;
+  const std::vector<std::string> entries = DirectoryEntries(directory);
+  for (const std::string& entry : entries)
+    for (const std::string& name : names)
+      if (entry.size() == name.size() && strncasecmp(entry.c_str(), name.c_str(), name.size()) == 0)
+        found.push_back(entry);
+  if (cached && state.settled && entries.size() > kLargeDirectory) {
+    std::erase_if(lines, [&](const std::string& line) { return line.starts_with(state.question); });
+    if (lines.size() >= kCacheLines) lines.erase(lines.begin());
+    std::string line = state.question + state.stamps;
+    for (const std::string& entry : found) line += '\t' + entry;
+    lines.push_back(line);
+    WriteCacheLines(cacheFile, lines);
+  }
+  return found;
+}
+
+}  // namespace crvn::platform

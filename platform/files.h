@@ -61,6 +61,22 @@ namespace crvn::platform {
 // The names in a directory ("." and ".." left out), in the order the file
 // system gives them; empty when it cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& directory);
+
+// The entries of `directory` whose names equal one of `names` ignoring ASCII
+// case, as they are stored. Reading a large directory (the shell installed
+// in /usr/bin) costs more than the rest of a transient shell's start, so the
+// answer for a directory of more than 256 entries is kept in `cacheFile`
+// (when given), for the directory as it is: its identity, its modification
+// and change times and the names asked for. A directory changed in the last
+// two seconds is not kept: the kernel stamps changes with a coarse clock,
+// and a change just after the listing could carry the very stamp the listing
+// saw.
+std::vector<std::string> EntriesIgnoringCase(const std::string& directory,
+                                             const std::vector<std::string>& names,
+                                             const std::string& cacheFile);
+// `name` in the user's runtime directory, or "" when there is none that
+// only the user may write.
+std::string PrivateRuntimeFile(std::string_view name);
 }  // namespace crvn::platform
 
 namespace crvn::platform {

@@ -53,12 +53,33 @@ size_t ArgumentEnd(std::string_view text, size_t start) {
   return i;
 }
 
+// The entries of `directory` that are the start-up or the exit file in
+// another case. A transient shell looks for its exit file a moment after its
+// start-up file, in the same directories: it asks for both at once and reads
+// each directory once. The answer for a large directory (the executable's
+// may be /usr/bin) is kept in the runtime directory while the directory stays
+// as it was.
+std::vector<std::string> CaseVariants(const std::string& directory) {
+  struct Answer {
+    std::string directory;
+    std::vector<std::string> entries;
+  };
+  static std::vector<Answer> answers;
+  if (gShell.transient)
+    for (const Answer& answer : answers)
+      if (answer.directory == directory) return answer.entries;
+  std::vector<std::string> names;
+  for (const std::string& base : {gShell.startFile, gShell.exitFile})
+    for (const char* extension : {".btm", ".cmd", ".bat"}) names.push_back(base + extension);
+  static const std::string cache = platform::PrivateRuntimeFile("crvnos2-startup.cache");
+  std::erase_if(answers, [&](const Answer& answer) { return answer.directory == directory; });
+  answers.push_back({directory, platform::EntriesIgnoringCase(directory, names, cache)});
+  return answers.back().entries;
+}
+
 // The start-up or exit batch file in `directory`: its name with a batch
 // extension, in the case it is stored in. The exact names are looked up
-// first; only when none is there is the directory read for a name that
-// differs in case. A transient shell looks for its exit file a moment after
-// its start-up file, in the same directories: it reads each directory once
-// and takes both from that listing.
+// first; only when none is there is a name that differs in case taken.
 std::string FindStartupFile(const std::string& directory, const std::string& name) {
   if (directory.empty()) return {};
   const std::string names[] = {name + ".btm", name + ".cmd", name + ".bat"};
@@ -66,21 +87,9 @@ std::string FindStartupFile(const std::string& directory, const std::string& nam
     std::string path = platform::JoinPath(directory, candidate);
     if (platform::IsRegularFile(path)) return path;
   }
-  struct Listing {
-    std::string directory;
-    std::vector<std::string> entries;
-  };
-  static std::vector<Listing> listings;
-  const Listing* listing = nullptr;
-  for (const Listing& each : listings)
-    if (gShell.transient && each.directory == directory) listing = &each;
-  if (!listing) {
-    std::erase_if(listings, [&](const Listing& each) { return each.directory == directory; });
-    listings.push_back({directory, platform::DirectoryEntries(directory)});
-    listing = &listings.back();
-  }
+  const std::vector<std::string> entries = CaseVariants(directory);
   for (const std::string& candidate : names)
-    for (const std::string& entry : listing->entries)
+    for (const std::string& entry : entries)
       if (EqualsNoCase(entry, candidate)) {
         std::string path = platform::JoinPath(directory, entry);
         if (platform::IsRegularFile(path)) return path;
