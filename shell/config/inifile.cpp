@@ -89,6 +89,19 @@ bool ReadIniFile(const std::string& name) {
   return read;
 }
 
+namespace {
+
+// A section's name as headers are compared: blanks and tabs left out, so
+// that "ToolBar Font" finds the header [ToolBarFont] and [ToolBar Font] alike.
+std::string SectionKey(std::string_view section) {
+  std::string key;
+  for (const char c : section)
+    if (c != ' ' && c != '\t') key += c;
+  return key;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::string& file,
                                                                 std::string_view section) {
   std::vector<std::pair<std::string, std::string>> entries;
@@ -100,6 +113,7 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
   };
+  const std::string wanted = SectionKey(section);
   bool inside = false;
   std::string line;
   while (std::getline(in, line)) {
@@ -109,7 +123,7 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
       std::string name;
       for (char c : line.substr(1, line.find(']') - 1))
         if (c != ' ' && c != '\t') name += c;
-      inside = EqualsNoCase(name, section);
+      inside = EqualsNoCase(name, wanted);
       continue;
     }
     const size_t equals = line.find('=');
@@ -157,9 +171,10 @@ bool WriteIniValue(std::string_view section, std::string_view key, std::string_v
   entry += '=';
   entry += value;
   // The section, and in it the key's line or the place after its last entry.
+  const std::string wanted = SectionKey(section);
   size_t header = lines.size();
   for (size_t i = 0; i < lines.size() && header == lines.size(); ++i)
-    if (EqualsNoCase(HeaderName(lines[i]), section)) header = i;
+    if (EqualsNoCase(HeaderName(lines[i]), wanted)) header = i;
   if (header == lines.size()) {
     if (!lines.empty() && !TrimmedLine(lines.back()).empty()) lines.emplace_back();
     lines.push_back("[" + std::string(section) + "]");

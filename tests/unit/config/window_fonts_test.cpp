@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/base/state.h"
+#include "shell/config/inifile.h"
 
 namespace crvn {
 namespace {
@@ -73,6 +74,24 @@ TEST_F(FontIni, WrittenSettingsReadBackIntoTheirOwnSectionOnly) {
     ++headers;
   EXPECT_EQ(headers, 2u) << text;
   EXPECT_NE(text.find("StatusBarOn=Yes"), std::string::npos) << text;
+}
+
+// A section named with blanks finds its header written without them, and
+// the other way round, for reading as for writing: no second header appears.
+TEST_F(FontIni, SectionNamesCompareWithoutTheirBlanks) {
+  Write("[ToolBarFont]\nHeight=30\n");
+  const std::string saved = gShell.iniFileName;
+  gShell.iniFileName = path_;
+  EXPECT_TRUE(WriteIniValue("ToolBar Font", "Height", "24"));
+  EXPECT_TRUE(WriteIniValue("Tool Bar Font", "Width", "9"));
+  gShell.iniFileName = saved;
+  const auto values = ReadIniSection(path_, "Tool BarFont");
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0], (std::pair<std::string, std::string>{"Height", "24"}));
+  EXPECT_EQ(values[1], (std::pair<std::string, std::string>{"Width", "9"}));
+  std::ifstream in(path_);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find('['), text.rfind('[')) << text;
 }
 
 TEST(DroppedFonts, TextNamesThePointSizeAndTheFace) {
