@@ -44,6 +44,8 @@ rows() {
     "cp=cp -r ctree copy"  # 20
   row "DEL /S /X /Y of 3,000 files" "rm 1.0" "10,prepare=sh -c 'rm -rf gone; cp -r ctree gone'" \
     "/c del /s /x /y /q gone" "rm=rm -r gone"  # 20
+  row "MD beside a tree index of 200,000 lines" "ms 20" "20,prepare=rm -rf newdir" \
+    "/c md newdir" "mkdir=mkdir newdir"  # 21
   row "CDD /S of 50,000 directories" "find 1.5" 5 "//TreePath=$tmp/built /c cdd /s dirs" \
     "find=sh -c 'find dirs -type d > find.idx'"  # 21
   row "fuzzy CD in 200,000 index lines" "ms 50" 20 "//FuzzyCD=3 /c cd eedle-d"  # 21

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -76,6 +78,47 @@ int ForEachLine(const std::string& path, LineFn&& line) {
   return 0;
 }
 
+std::string_view LineAt(std::string_view text, size_t start, size_t& next);
+
+// The lines of a text, to ask whether a line is among them: a table of
+// where each line starts, with open addressing, built in one pass over the
+// text. An index of 200,000 lines is looked up after some 10 ms, where a
+// set of string views took 60 ms and a tenth of a second with its freeing:
+// a cost every MD and RD paid.
+class LineSet {
+ public:
+  void Build(std::string_view text) {
+    text_ = text;
+    const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    size_t capacity = 16;
+    while (capacity < count * 2) capacity <<= 1;
+    slots_.assign(capacity, kEmpty);
+    mask_ = capacity - 1;
+    for (size_t start = 0, next = 0; start < text.size(); start = next) {
+      const std::string_view line = LineAt(text, start, next);
+      size_t slot = Probe(line);
+      if (slots_[slot] == kEmpty) slots_[slot] = static_cast<uint32_t>(start);
+    }
+  }
+  bool Contains(std::string_view line) const {
+    return !slots_.empty() && slots_[Probe(line)] != kEmpty;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // The slot that holds `line`, or the empty one where it would go.
+  size_t Probe(std::string_view line) const {
+    for (size_t slot = std::hash<std::string_view>{}(line)&mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == kEmpty) return slot;
+      size_t next = 0;
+      if (LineAt(text_, slots_[slot], next) == line) return slot;
+    }
+  }
+  std::string_view text_;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
+};
+
 // An open batch of changes: the index read once and changed in memory. The
 // directories added meanwhile wait beside the text, each under its parent,
 // and those removed are noted; both join the text in one pass when the
@@ -87,11 +130,16 @@ struct IndexBatchState {
   bool loaded = false;   // `text` holds it (false: no index to edit)
   bool changed = false;  // it must be written at the end
   std::string text;
-  std::unordered_set<std::string_view> lines;  // the lines of `text`, when current
+  LineSet lines;  // the lines of `text`, when current
   bool linesCurrent = false;
+  int searches = 0;  // questions answered by searching the text
   std::unordered_map<std::string, std::vector<std::string>> waiting;  // parent: new children
   std::unordered_set<std::string> added;                              // every waiting line
   std::unordered_set<std::string> removed;  // lines of `text` that go, with their trees
+  // What every path of `removed` begins with: a line that does not begin
+  // with it is below none of them, which most lines of a large index show
+  // at their first characters.
+  std::string removedPrefix;
 };
 IndexBatchState gBatch;
 
@@ -137,8 +185,6 @@ void IndexTextChanged(const std::string& text) {
   }
 }
 
-std::string_view LineAt(std::string_view text, size_t start, size_t& next);
-
 // The directories waiting below `parent` (and theirs below them), as lines.
 void AppendWaiting(const std::string& parent, std::string& out) {
   const auto found = gBatch.waiting.find(parent);
@@ -155,7 +201,7 @@ void AppendWaiting(const std::string& parent, std::string& out) {
 // Whether a line of the text goes with a removal noted in the batch: it or
 // a directory above it was removed.
 bool RemovedInBatch(std::string_view line) {
-  if (gBatch.removed.empty()) return false;
+  if (gBatch.removed.empty() || !line.starts_with(gBatch.removedPrefix)) return false;
   for (size_t end = line.size(); end != std::string_view::npos && end > 0;
        end = line.rfind('/', end - 1)) {
     if (gBatch.removed.count(std::string(line.substr(0, end)))) return true;
@@ -173,7 +219,10 @@ void JoinWaiting() {
   const std::string_view text = gBatch.text;
   for (size_t start = 0, next = 0; start < text.size(); start = next) {
     const std::string_view line = LineAt(text, start, next);
-    if (RemovedInBatch(line)) continue;
+    if (RemovedInBatch(line)) {
+      gBatch.changed = true;
+      continue;
+    }
     joined.append(text.substr(start, next - start));
     if (gBatch.waiting.empty() || gBatch.waiting.find(std::string(line)) == gBatch.waiting.end())
       continue;
@@ -183,6 +232,7 @@ void JoinWaiting() {
   gBatch.waiting.clear();
   gBatch.added.clear();
   gBatch.removed.clear();
+  gBatch.removedPrefix.clear();
   gBatch.text = std::move(joined);
   gBatch.linesCurrent = false;
 }
@@ -226,27 +276,30 @@ size_t FindLine(std::string_view text, std::string_view wanted, size_t& next) {
   };
   if (text.starts_with(wanted) && endsAt(wanted.size())) return 0;
   const std::string needle = '\n' + std::string(wanted);
-  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-  for (auto at = text.begin();;) {
-    at = std::search(at, text.end(), searcher);
-    if (at == text.end()) return std::string_view::npos;
-    const size_t start = static_cast<size_t>(at - text.begin()) + 1;
+  for (size_t from = 0;;) {
+    const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    if (!at) return std::string_view::npos;
+    const size_t start = static_cast<size_t>(static_cast<const char*>(at) - text.data()) + 1;
     if (endsAt(start + wanted.size())) return start;
-    ++at;
+    from = start;
   }
 }
 
 // Whether a directory is in the index as the batch has changed it.
 bool ListedInBatch(const std::string& line) {
   if (gBatch.added.count(line)) return true;
+  // The first few questions (MD asks two) are answered by a search of the
+  // text; a command that asks more pays for the table once.
+  if (!gBatch.linesCurrent && gBatch.searches < 4) {
+    ++gBatch.searches;
+    size_t next = 0;
+    return FindLine(gBatch.text, line, next) != std::string_view::npos && !RemovedInBatch(line);
+  }
   if (!gBatch.linesCurrent) {
-    gBatch.lines.clear();
-    const std::string_view text = gBatch.text;
-    for (size_t start = 0, next = 0; start < text.size(); start = next)
-      gBatch.lines.insert(LineAt(text, start, next));
+    gBatch.lines.Build(gBatch.text);
     gBatch.linesCurrent = true;
   }
-  return gBatch.lines.count(line) && !RemovedInBatch(line);
+  return gBatch.lines.Contains(line) && !RemovedInBatch(line);
 }
 
 // A directory added inside a batch waits under its parent (one in the index
@@ -275,8 +328,16 @@ void RemoveInBatch(const std::string& path) {
   auto& siblings = gBatch.waiting[ParentOf(path)];
   std::erase(siblings, path);
   if (siblings.empty()) gBatch.waiting.erase(ParentOf(path));
+  if (gBatch.removed.empty()) {
+    gBatch.removedPrefix = path;
+  } else {
+    const auto differ = std::mismatch(gBatch.removedPrefix.begin(), gBatch.removedPrefix.end(),
+                                      path.begin(), path.end());
+    gBatch.removedPrefix.erase(differ.first, gBatch.removedPrefix.end());
+  }
+  // The text changes only if a line of it goes, which joining finds out:
+  // a tree that was never indexed leaves the index unwritten.
   gBatch.removed.insert(path);
-  gBatch.changed = true;
 }
 
 void AddToIndex(const std::string& path) {
