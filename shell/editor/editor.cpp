@@ -224,6 +224,9 @@ class EditSession {
   LayoutSettings layout_;
   LineDisplay display_;
   bool drawn_ = false;
+  // In the window, the cells of the prompt's last row before the line: shown
+  // again under the output of a menu command, with the line after them.
+  std::vector<ScreenCell> promptCells_;
   int resizes_ = 0;  // ConsoleResizeCount when the line was last laid out
 
   // Recall and completion go on while their keys follow one another.
@@ -260,6 +263,8 @@ void EditSession::Start() {
   layout_.tabStops = gOptions->TabStops;
   layout_.stars = flags_ & kEditStars;
   display_.Start(layout_.startColumn, width, ConsoleCanAddressCursor(), codePage_);
+  if (window_ && commandLine() && layout_.startColumn > 0)
+    promptCells_ = ScreenReadCells(row, 0, layout_.startColumn);
   resizes_ = ConsoleResizeCount();
   SetCursorShape();
   // Menu commands asked for while a command ran.
@@ -618,6 +623,15 @@ void EditSession::RunMenuCommands() {
     return;
   }
   if (screen.CursorColumn() != 0) Write({{"\n", -1}});
+  // The prompt again, as after any command, then the line.
+  std::vector<DisplayPiece> prompt;
+  for (const ScreenCell& cell : promptCells_) {
+    if (cell.character == kWideContinuation) continue;
+    if (prompt.empty() || prompt.back().attribute != cell.attribute)
+      prompt.push_back({std::string(), cell.attribute});
+    AppendShown(prompt.back().bytes, cell.character, codePage_);
+  }
+  Write(prompt);
   int row = 0, column = 0;
   ScreenGetXY(row, column);
   layout_.startColumn = column % std::max(1, layout_.width);

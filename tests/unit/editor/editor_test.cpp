@@ -3,13 +3,17 @@
 // screen model): what each series of keys leaves in the line under each
 // flag, and the history bookkeeping at the end of a command line.
 
+#include "shell/editor/editor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <variant>
 #include <vector>
 
 #include "shell/base/frontend.h"
+#include "shell/base/interpreter.h"
 #include "shell/base/line_editor.h"
 #include "shell/config/options.h"
 #include "shell/console/key_codes.h"
@@ -200,6 +204,36 @@ TEST_F(EditorTest, HistoryRecallAndItsBookkeeping) {
   EXPECT_EQ(Edit({"gone", kCtrlK, kEnter}, kEditCommandLine), "");
   EXPECT_EQ(HistoryLines(HistoryKind::Commands).back(), "gone") << "Ctrl+K saves the line";
   EXPECT_EQ(Edit({"x", kCtrlUp, kEnter}), "x") << "no recall outside the command line";
+}
+
+// A command of the window's menu asked for while a line is typed runs with
+// its output below the line, and then the prompt and the line are shown
+// again, as after any command.
+TEST_F(EditorTest, MenuCommandOutputIsFollowedByThePromptAndTheLine) {
+  // The command's output as line execution would write it (the test's
+  // process runs no interpreter).
+  InterpreterCalls calls{};
+  calls.executeLine = [](std::string_view text, int) {
+    const std::string shown = std::string(text.substr(text.find(' ') + 1)) + "\n";
+    ScreenWrite(shown, -1, 0);
+    return 0;
+  };
+  SetInterpreterCalls(calls);
+  ScreenClear(false);
+  RequestMenuCommand("echo from the menu");
+  // The window's marker for the request, as its key buffer gives it.
+  EXPECT_EQ(Edit({"ab", kSelectionKey, kEnter}, kEditCommandLine), "ab");
+  std::vector<std::string> rows;
+  for (int row = 0; row < 6; ++row) {
+    std::string text;
+    for (const ScreenCell& cell : ScreenReadCells(row, 0, 20))
+      if (cell.character < 128) text += static_cast<char>(cell.character);
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  const auto output = std::find(rows.begin(), rows.end(), "from the menu");
+  ASSERT_NE(output, rows.end()) << ::testing::PrintToString(rows);
+  ASSERT_NE(output + 1, rows.end());
+  EXPECT_EQ(output[1], "$ ab") << ::testing::PrintToString(rows);
 }
 
 }  // namespace
