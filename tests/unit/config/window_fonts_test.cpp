@@ -1,6 +1,7 @@
 #include "shell/config/window_fonts.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,9 +18,9 @@ namespace {
 class FontIni : public ::testing::Test {
  protected:
   void Write(const std::string& text) {
+    // A file of this process: the tests of the fixture run side by side.
     path_ = (std::filesystem::temp_directory_path() /
-             ("fonts_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              ".ini"))
+             ("fonts_test_" + std::to_string(getpid()) + ".ini"))
                 .string();
     std::ofstream(path_) << text;
   }

@@ -5,6 +5,7 @@
 #include "shell/editor/completion.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -108,8 +109,7 @@ class CompletionSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ =
-        std::filesystem::temp_directory_path() /
-        ("crvn-completion-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::temp_directory_path() / ("crvn-completion-" + std::to_string(getpid()));
     std::filesystem::create_directories(root_ / "docs");
     for (const char* name : {"file1.txt", "file2.txt", "my file.txt", ".hidden", "run.btm"})
       std::ofstream(root_ / name) << "x";

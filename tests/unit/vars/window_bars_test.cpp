@@ -1,6 +1,7 @@
 #include "shell/vars/window_bars.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,8 +39,7 @@ class IniFile : public ::testing::Test {
  protected:
   void Write(const std::string& text) {
     path_ = (std::filesystem::temp_directory_path() /
-             ("bars_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              ".ini"))
+             ("bars_test_" + std::to_string(getpid()) + ".ini"))
                 .string();
     std::ofstream(path_) << text;
   }
