@@ -118,14 +118,16 @@ def test_break_ends_a_program(shell, home):
     interrupt is killed a moment later and that is said; one that ends on it
     is not reported as killed."""
     import time
-    for script, killed in (("trap '' INT; exec sleep 30.75", True),
+    # A duration of this test's own, so that a run beside it is not seen.
+    sleeper = f"sleep 30.{os.getpid():07d}"
+    for script, killed in ((f"trap '' INT; exec {sleeper}", True),
                            ("trap 'exit 5' INT; while :; do sleep 0.05; done", False)):
         proc = subprocess.Popen([shell, "/C", f'sh -c "{script}" & echo after'],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=clean_env(home), cwd=home)
         started = time.monotonic()
         while not harness.processes_named(f"sh -c {script}") and \
-                not harness.processes_named("sleep 30.75"):
+                not harness.processes_named(sleeper):
             assert time.monotonic() - started < TIMEOUT, "the program never started"
             time.sleep(0.02)
         time.sleep(0.1)
@@ -135,7 +137,7 @@ def test_break_ends_a_program(shell, home):
         assert time.monotonic() - broken < 1.5, "the break took too long"
         assert b"after" not in out, out
         assert (b"External process cancelled" in err) == killed, (script, err)
-        assert not harness.processes_named("sleep 30.75"), "the program was left running"
+        assert not harness.processes_named(sleeper), "the program was left running"
 
 
 def test_cancel_batch_job(shell, home):
