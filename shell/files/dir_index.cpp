@@ -133,6 +133,9 @@ struct IndexBatchState {
   LineSet lines;  // the lines of `text`, when current
   bool linesCurrent = false;
   int searches = 0;  // questions answered by searching the text
+  // What the text answered for each directory asked about (a tree copied
+  // asks for the same parent again and again), while the text stays.
+  std::unordered_map<std::string, bool> answers;
   std::unordered_map<std::string, std::vector<std::string>> waiting;  // parent: new children
   std::unordered_set<std::string> added;                              // every waiting line
   std::unordered_set<std::string> removed;  // lines of `text` that go, with their trees
@@ -182,6 +185,7 @@ void IndexTextChanged(const std::string& text) {
   } else {
     gBatch.changed = true;
     gBatch.linesCurrent = false;
+    gBatch.answers.clear();
   }
 }
 
@@ -235,6 +239,7 @@ void JoinWaiting() {
   gBatch.removedPrefix.clear();
   gBatch.text = std::move(joined);
   gBatch.linesCurrent = false;
+  gBatch.answers.clear();
 }
 
 void BeginIndexBatch() { ++gBatch.depth; }
@@ -285,21 +290,32 @@ size_t FindLine(std::string_view text, std::string_view wanted, size_t& next) {
   }
 }
 
-// Whether a directory is in the index as the batch has changed it.
-bool ListedInBatch(const std::string& line) {
-  if (gBatch.added.count(line)) return true;
-  // The first few questions (MD asks two) are answered by a search of the
-  // text; a command that asks more pays for the table once.
+// Whether the text of the batch holds the line. The first few questions
+// (MD asks two) are answered by a search of the text; a command that asks
+// more pays for the table once.
+bool InBatchText(const std::string& line) {
+  if (const auto known = gBatch.answers.find(line); known != gBatch.answers.end())
+    return known->second;
+  bool found;
   if (!gBatch.linesCurrent && gBatch.searches < 4) {
     ++gBatch.searches;
     size_t next = 0;
-    return FindLine(gBatch.text, line, next) != std::string_view::npos && !RemovedInBatch(line);
+    found = FindLine(gBatch.text, line, next) != std::string_view::npos;
+  } else {
+    if (!gBatch.linesCurrent) {
+      gBatch.lines.Build(gBatch.text);
+      gBatch.linesCurrent = true;
+    }
+    found = gBatch.lines.Contains(line);
   }
-  if (!gBatch.linesCurrent) {
-    gBatch.lines.Build(gBatch.text);
-    gBatch.linesCurrent = true;
-  }
-  return gBatch.lines.Contains(line) && !RemovedInBatch(line);
+  gBatch.answers.emplace(line, found);
+  return found;
+}
+
+// Whether a directory is in the index as the batch has changed it.
+bool ListedInBatch(const std::string& line) {
+  if (gBatch.added.count(line)) return true;
+  return InBatchText(line) && !RemovedInBatch(line);
 }
 
 // A directory added inside a batch waits under its parent (one in the index
@@ -307,7 +323,9 @@ bool ListedInBatch(const std::string& line) {
 // removal take its tree out of the text.
 void AddInBatch(const std::string& path) {
   if (gBatch.removed.count(path)) JoinWaiting();
-  if (ListedInBatch(path) || !ListedInBatch(ParentOf(path))) return;
+  // The parent first: under a directory the index does not hold (where
+  // most trees are made) the directory itself is never asked about.
+  if (!ListedInBatch(ParentOf(path)) || ListedInBatch(path)) return;
   gBatch.waiting[ParentOf(path)].push_back(path);
   gBatch.added.insert(path);
   gBatch.changed = true;
