@@ -218,6 +218,19 @@ bool RemovedInBatch(std::string_view line) {
 // follow their parents.
 void JoinWaiting() {
   if (gBatch.waiting.empty() && gBatch.removed.empty()) return;
+  // Only removals, and none of them in the text (a tree that was never
+  // indexed): nothing to copy.
+  if (gBatch.waiting.empty()) {
+    bool any = false;
+    const std::string_view text = gBatch.text;
+    for (size_t start = 0, next = 0; start < text.size() && !any; start = next)
+      any = RemovedInBatch(LineAt(text, start, next));
+    if (!any) {
+      gBatch.removed.clear();
+      gBatch.removedPrefix.clear();
+      return;
+    }
+  }
   std::string joined;
   joined.reserve(gBatch.text.size() + gBatch.added.size() * 64);
   const std::string_view text = gBatch.text;
