@@ -34,10 +34,11 @@ struct MenuEntry {
   bool separatorBefore;
 };
 
-// Every entry of the menu, in menu order. The OS/2, DOS and Win 3.x windows
-// of the design are one New Window here: a new shell window (START with no
-// program), under Alt+O. Ctrl+Shift+C and Ctrl+Shift+V are the desktop's
-// copy and paste keys, beside the design's Ctrl+Ins and Shift+Ins.
+// Every entry of the menu, in menu order. Linux has no OS/2, DOS or Win 3.x
+// sessions to open, so one New Window entry opens a new shell window (START
+// with no program), under Alt+O. Ctrl+Shift+C and Ctrl+Shift+V, the copy and
+// paste keys of Linux desktops, work beside the shell's own Ctrl+Ins and
+// Shift+Ins, which its users' fingers know.
 constexpr MenuEntry kMenuTable[] = {
     {MenuCommand::kSaveToFile, Place::kFile, "Save to &File...", {"", "", ""}, false, false},
     {MenuCommand::kPrint, Place::kFile, "&Print...", {"", "", ""}, false, false},

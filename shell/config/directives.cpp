@@ -141,7 +141,7 @@ constexpr OptionDirective kDirectives[] = {
     {"LocalAliases", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalAliases)},
     {"LocalDirHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalDirHistory)},
     {"LocalHistory", Choice, kAnyTime, 0, Words(kNoYes), FIELD(LocalHistory)},
-    // Beyond the design: the histories saved when the last shell ends and
+    // Our own directive: the histories saved when the last shell ends and
     // loaded by the next first one. The editor's key directive of the same
     // name takes every value that is not Yes or No.
     {"SaveHistory", Choice, kAnyTime, 1, Words(kNoYes), FIELD(SaveHistory)},

@@ -26,8 +26,8 @@
 // reader gets a paste as its characters and never sees a resize.
 //
 // Key buffer entries use the same character form (kUnicodeKey + c, checked
-// before the design's extended-key test "low byte 0"), so that a character
-// of the window keeps all of its code point.
+// before the test for an extended key, whose low byte is 0), so that a
+// character of the window keeps all of its code point.
 
 #include <cstdint>
 #include <string>

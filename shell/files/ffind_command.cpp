@@ -51,8 +51,8 @@ std::string TakeText(std::string_view rest) {
   return std::string(rest);
 }
 
-// The design's drive letters ("cd", "c-e", "d:"): letters, '-' and ':' and
-// nothing else.
+// Drive letters as /D takes them elsewhere ("cd", "c-e", "d:"): letters, '-'
+// and ':' and nothing else. Linux has no drives, so they are refused.
 bool IsDriveLetters(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text)
@@ -192,7 +192,7 @@ int FfindCommand::ReadSwitch(std::string_view word) {
       case 'D': {
         request_.flags |= kFfindTrees | kFfindSubdirectories;
         if (rest.empty()) return 0;
-        // Paths in place of the design's drive letters, a path list
+        // Paths in place of drive letters, a path list
         // (':' or ';' between them), in double quotes when they hold a '/'.
         const bool quoted = rest[0] == '"';
         std::string list(rest);

@@ -241,7 +241,7 @@ int ChangeDirectory(std::string_view typed, int mode) {
   }
   const int direct = TryChange(path, mode, old);
   if (direct == 0) return 0;
-  // "d:" and "d:\dir" as the design's users type them: Linux has no drives.
+  // "d:" and "d:\dir" as users of drive letters type them: Linux has no drives.
   if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]) &&
       (path.size() == 2 || path[2] == '/' || path[2] == '\\'))
     return Fail(mode, platform::kErrorInvalidDrive, path.substr(0, 2));

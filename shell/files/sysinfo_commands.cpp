@@ -47,7 +47,7 @@ std::vector<std::string> PathArguments() {
 
 // The volume of `typed`, or a report (2).
 int VolumeOf(const std::string& typed, platform::VolumeInfo& volume) {
-  // "d:" as the design's users type it: Linux has no drives.
+  // "d:" as users of drive letters type it: Linux has no drives.
   if (typed.size() == 2 && typed[1] == ':') return ReportError(platform::kErrorInvalidDrive, typed);
   const std::optional<std::string> full = FullPath(typed, false);
   if (!full) return 2;

@@ -141,7 +141,7 @@ int FileOpen(std::string_view arguments, std::string& result) {
   if (const std::optional<std::string> device = DeviceName(path)) path = *device;
   const int fd = platform::OpenScriptFile(path, how, !binary, !binary);
   if (fd < 0) {
-    // The design's named pipes (\pipe\name) have no counterpart here.
+    // Named pipes by the \pipe\name form have no counterpart on Linux.
     if (StartsWithNoCase(path, "/pipe/")) return kMsgNotAvailable;
     result = "-1";
     return 0;

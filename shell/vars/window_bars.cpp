@@ -145,9 +145,9 @@ std::string PrintHeader(std::string_view title, std::string_view date, std::stri
 }
 
 std::vector<std::vector<size_t>> PaginateLines(size_t lineCount, int linesPerPage, int copies) {
-  // The design's count (lines per page less the header and the blank line)
-  // would be none or negative on a tiny page, which never ends; a page
-  // always takes a line.
+  // Lines per page less the header and the blank line would be none or
+  // negative on a tiny page, and printing would never end: a page always
+  // takes a line.
   const size_t perPage = static_cast<size_t>(std::max(1, linesPerPage - 2));
   std::vector<std::vector<size_t>> pages;
   for (int copy = 0; copy < copies; ++copy) {

@@ -1,6 +1,6 @@
 // The window's mouse, clipboard and menu, off screen: marking with the first
 // and second buttons (the second copies at once), a double click's word,
-// Select All, the copy and paste keys (the design's and the desktop's),
+// Select All, the copy and paste keys (Ctrl+Ins/Shift+Ins and Ctrl+Shift+C/V),
 // pastes without their line ends and longer than the key buffer, the Edit
 // menu's rules while a line is edited, Cut and the cursor following a click
 // in that line, dropped files and colours, Save to File, the entries whose
@@ -177,7 +177,7 @@ TEST_F(EditTest, DoubleClickMarksTheWord) {
   }
 }
 
-// The design's keys and the desktop's do the same.
+// Ctrl+Ins/Shift+Ins and the desktop's Ctrl+Shift+C/V do the same.
 TEST_F(EditTest, KeysSelectAllCopyAndPaste) {
   QTest::keyClick(Text(), Qt::Key_5, Qt::ControlModifier);  // Select All
   EXPECT_EQ(Marked(), "alpha beta gamma\ndelta epsilon");
