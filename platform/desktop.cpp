@@ -41,38 +41,32 @@ struct Xlib {
   decltype(&XkbSetNamedIndicator) xkbSetNamedIndicator = nullptr;
 };
 
-template <typename Function>
-bool Resolve(void* module, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(ModuleSymbol(module, name));
-  return function != nullptr;
-}
-
 const Xlib* LoadXlib() {
   static const Xlib* loaded = []() -> const Xlib* {
     static Xlib x;
     void* module = LoadModule("libX11.so.6");
     if (!module) return nullptr;
-    const bool complete = Resolve(module, "XOpenDisplay", x.openDisplay) &&
-                          Resolve(module, "XCloseDisplay", x.closeDisplay) &&
-                          Resolve(module, "XDefaultRootWindow", x.defaultRootWindow) &&
-                          Resolve(module, "XDefaultScreen", x.defaultScreen) &&
-                          Resolve(module, "XInternAtom", x.internAtom) &&
-                          Resolve(module, "XGetWindowProperty", x.getWindowProperty) &&
-                          Resolve(module, "XQueryTree", x.queryTree) &&
-                          Resolve(module, "XFree", x.free) &&
-                          Resolve(module, "XSetErrorHandler", x.setErrorHandler) &&
-                          Resolve(module, "XSendEvent", x.sendEvent) &&
-                          Resolve(module, "XIconifyWindow", x.iconifyWindow) &&
-                          Resolve(module, "XMapRaised", x.mapRaised) &&
-                          Resolve(module, "XSetInputFocus", x.setInputFocus) &&
-                          Resolve(module, "XGetWindowAttributes", x.getWindowAttributes) &&
-                          Resolve(module, "XSync", x.sync) &&
-                          Resolve(module, "XkbQueryExtension", x.xkbQueryExtension) &&
-                          Resolve(module, "XkbGetState", x.xkbGetState) &&
-                          Resolve(module, "XkbLockModifiers", x.xkbLockModifiers) &&
-                          Resolve(module, "XkbKeysymToModifiers", x.xkbKeysymToModifiers) &&
-                          Resolve(module, "XkbGetNamedIndicator", x.xkbGetNamedIndicator) &&
-                          Resolve(module, "XkbSetNamedIndicator", x.xkbSetNamedIndicator);
+    const bool complete = ResolveSymbol(module, "XOpenDisplay", x.openDisplay) &&
+                          ResolveSymbol(module, "XCloseDisplay", x.closeDisplay) &&
+                          ResolveSymbol(module, "XDefaultRootWindow", x.defaultRootWindow) &&
+                          ResolveSymbol(module, "XDefaultScreen", x.defaultScreen) &&
+                          ResolveSymbol(module, "XInternAtom", x.internAtom) &&
+                          ResolveSymbol(module, "XGetWindowProperty", x.getWindowProperty) &&
+                          ResolveSymbol(module, "XQueryTree", x.queryTree) &&
+                          ResolveSymbol(module, "XFree", x.free) &&
+                          ResolveSymbol(module, "XSetErrorHandler", x.setErrorHandler) &&
+                          ResolveSymbol(module, "XSendEvent", x.sendEvent) &&
+                          ResolveSymbol(module, "XIconifyWindow", x.iconifyWindow) &&
+                          ResolveSymbol(module, "XMapRaised", x.mapRaised) &&
+                          ResolveSymbol(module, "XSetInputFocus", x.setInputFocus) &&
+                          ResolveSymbol(module, "XGetWindowAttributes", x.getWindowAttributes) &&
+                          ResolveSymbol(module, "XSync", x.sync) &&
+                          ResolveSymbol(module, "XkbQueryExtension", x.xkbQueryExtension) &&
+                          ResolveSymbol(module, "XkbGetState", x.xkbGetState) &&
+                          ResolveSymbol(module, "XkbLockModifiers", x.xkbLockModifiers) &&
+                          ResolveSymbol(module, "XkbKeysymToModifiers", x.xkbKeysymToModifiers) &&
+                          ResolveSymbol(module, "XkbGetNamedIndicator", x.xkbGetNamedIndicator) &&
+                          ResolveSymbol(module, "XkbSetNamedIndicator", x.xkbSetNamedIndicator);
     return complete ? &x : nullptr;
   }();
   return loaded;

@@ -34,37 +34,32 @@ struct Dbus {
   decltype(&dbus_pending_call_unref) pendingUnref = nullptr;
 };
 
-template <typename Function>
-bool Resolve(void* module, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(ModuleSymbol(module, name));
-  return function != nullptr;
-}
-
 const Dbus* LoadDbus() {
   static const Dbus* loaded = []() -> const Dbus* {
     static Dbus d;
     void* module = LoadModule("libdbus-1.so.3");
     if (!module) return nullptr;
     const bool complete =
-        Resolve(module, "dbus_error_init", d.errorInit) &&
-        Resolve(module, "dbus_error_free", d.errorFree) &&
-        Resolve(module, "dbus_error_is_set", d.errorIsSet) &&
-        Resolve(module, "dbus_bus_get_private", d.busGetPrivate) &&
-        Resolve(module, "dbus_connection_set_exit_on_disconnect", d.setExitOnDisconnect) &&
-        Resolve(module, "dbus_connection_close", d.connectionClose) &&
-        Resolve(module, "dbus_connection_unref", d.connectionUnref) &&
-        Resolve(module, "dbus_connection_send_with_reply", d.sendWithReply) &&
-        Resolve(module, "dbus_connection_read_write_dispatch", d.readWriteDispatch) &&
-        Resolve(module, "dbus_message_new_method_call", d.newMethodCall) &&
-        Resolve(module, "dbus_message_append_args", d.appendArgs) &&
-        Resolve(module, "dbus_message_set_allow_interactive_authorization", d.allowInteractive) &&
-        Resolve(module, "dbus_message_get_args", d.getArgs) &&
-        Resolve(module, "dbus_message_unref", d.messageUnref) &&
-        Resolve(module, "dbus_set_error_from_message", d.errorFromMessage) &&
-        Resolve(module, "dbus_pending_call_get_completed", d.pendingCompleted) &&
-        Resolve(module, "dbus_pending_call_steal_reply", d.pendingStealReply) &&
-        Resolve(module, "dbus_pending_call_cancel", d.pendingCancel) &&
-        Resolve(module, "dbus_pending_call_unref", d.pendingUnref);
+        ResolveSymbol(module, "dbus_error_init", d.errorInit) &&
+        ResolveSymbol(module, "dbus_error_free", d.errorFree) &&
+        ResolveSymbol(module, "dbus_error_is_set", d.errorIsSet) &&
+        ResolveSymbol(module, "dbus_bus_get_private", d.busGetPrivate) &&
+        ResolveSymbol(module, "dbus_connection_set_exit_on_disconnect", d.setExitOnDisconnect) &&
+        ResolveSymbol(module, "dbus_connection_close", d.connectionClose) &&
+        ResolveSymbol(module, "dbus_connection_unref", d.connectionUnref) &&
+        ResolveSymbol(module, "dbus_connection_send_with_reply", d.sendWithReply) &&
+        ResolveSymbol(module, "dbus_connection_read_write_dispatch", d.readWriteDispatch) &&
+        ResolveSymbol(module, "dbus_message_new_method_call", d.newMethodCall) &&
+        ResolveSymbol(module, "dbus_message_append_args", d.appendArgs) &&
+        ResolveSymbol(module, "dbus_message_set_allow_interactive_authorization",
+                      d.allowInteractive) &&
+        ResolveSymbol(module, "dbus_message_get_args", d.getArgs) &&
+        ResolveSymbol(module, "dbus_message_unref", d.messageUnref) &&
+        ResolveSymbol(module, "dbus_set_error_from_message", d.errorFromMessage) &&
+        ResolveSymbol(module, "dbus_pending_call_get_completed", d.pendingCompleted) &&
+        ResolveSymbol(module, "dbus_pending_call_steal_reply", d.pendingStealReply) &&
+        ResolveSymbol(module, "dbus_pending_call_cancel", d.pendingCancel) &&
+        ResolveSymbol(module, "dbus_pending_call_unref", d.pendingUnref);
     return complete ? &d : nullptr;
   }();
   return loaded;

@@ -10,4 +10,11 @@ namespace crvn::platform {
 void* LoadModule(const std::string& path);
 void* ModuleSymbol(void* module, const char* name);
 
+// Sets `function` to the symbol `name` of `module`; false when it has none.
+template <typename Function>
+bool ResolveSymbol(void* module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(ModuleSymbol(module, name));
+  return function != nullptr;
+}
+
 }  // namespace crvn::platform
