@@ -120,10 +120,7 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
     line = trim(line);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      std::string name;
-      for (char c : line.substr(1, line.find(']') - 1))
-        if (c != ' ' && c != '\t') name += c;
-      inside = EqualsNoCase(name, wanted);
+      inside = EqualsNoCase(SectionKey(line.substr(1, line.find(']') - 1)), wanted);
       continue;
     }
     const size_t equals = line.find('=');
@@ -147,9 +144,7 @@ std::string_view TrimmedLine(std::string_view line) {
 std::string HeaderName(std::string_view line) {
   line = TrimmedLine(line);
   if (line.empty() || line.front() != '[') return {};
-  std::string name;
-  for (const char c : line.substr(1, line.find(']') - 1))
-    if (c != ' ' && c != '\t') name += c;
+  const std::string name = SectionKey(line.substr(1, line.find(']') - 1));
   return name.empty() ? std::string("[") : name;
 }
 
